@@ -1,0 +1,56 @@
+#pragma once
+
+namespace morva::cli {
+
+inline constexpr const char* kUsage = R"(morvakey - encrypt and decrypt files with MorvaDrive's key engine
+
+Usage: morvakey SWITCHES... [KEYPIC [EXTRA-PICTURES...]]
+
+Every argument is processed in order. A switch that takes an argument always
+consumes the next one, even when it starts with '-'.
+
+Keys
+  -k, -key HEX           use this key directly (keyBits/8 bytes as hex pairs)
+  -p, -pin PIN           PIN of at least 6 characters
+  -m, -mode NAME         lowxor (default), pixelxor, lowmerge, product,
+                         colorcode, simplepix
+  -a, -aes BITS          key size: 96, 128, 192 or 256 (default 256)
+  -o, -pool COUNT        number of keys to harvest (default 1024, 0 = all,
+                         "4k" = 4096)
+  -n, -key-index N       key of the pool to use (default derived from the PIN)
+  -f, -factor TEXT       extra text mixed into the key derivation
+  -y, -session-key HEX   select another key stream
+
+Ciphers
+  -c, -crypto a|x|ax     a: AES-GCM (default), x: XChaCha20-Poly1305,
+                         ax: AES-GCM inside XChaCha20-Poly1305
+
+Direction and data
+  -e, -encrypt           encrypt
+  -d, -decrypt           decrypt
+  -t, -text PATH         input file
+  -u, -output PATH       output file (written whole or not at all)
+  -ff                    file to file
+  -f1                    file to standard output
+  -0f                    standard input to file
+  -01                    standard input to standard output (the default)
+  -f_, -0_               file or standard input, result kept in memory
+  -x, -io-config IO[:MARKER]
+                         input/output form and the end-of-data marker line
+
+On standard input and output the data is base64 text in lines, closed by the
+line "*** QeLP-EOD ***"; an encrypted stream starts with the nonce line.
+
+Examples
+  Encrypt a file with a given 256-bit key, AES-GCM:
+    morvakey -k 000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f \
+             -e -ff -t notes.txt -u notes.txt.enc
+  Decrypt it again:
+    morvakey -k 000102...1e1f -d -ff -t notes.txt.enc -u notes.txt
+  Encrypt base64 text from a pipe with XChaCha20-Poly1305:
+    base64 -w0 notes.txt | morvakey -k 000102...1e1f -c x -e -01
+
+Errors are reported on standard error and end with a non-zero exit status.
+)";
+
+}  // namespace morva::cli

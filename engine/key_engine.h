@@ -1,0 +1,110 @@
+// The key engine: one object per use, built from an argument vector of
+// switches, then run (harvest), then at most one encryption or decryption.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace morva {
+
+class ByteSink;
+class ByteSource;
+
+class KeyEngine {
+ public:
+  static constexpr const char* kDefaultEndMarker = "*** QeLP-EOD ***";
+
+  KeyEngine();
+  KeyEngine(int count, const char* const* arguments);
+
+  // Processes every element of the vector; there is no program-name element.
+  void parseArguments(int count, const char* const* arguments);
+  void setPin(std::string_view text);
+  void setMode(std::string_view name);
+
+  // Encrypted file format. An empty override means textPath / outputPath.
+  void encrypt(const std::string& inputOverride = {}, const std::string& outputOverride = {});
+  void decrypt(const std::string& inputOverride = {}, const std::string& outputOverride = {});
+
+  // Options, set by switches.
+  std::string pin;
+  std::vector<std::uint32_t> pinDigits;
+  std::string modeName;
+  std::int32_t modeNumber = 0;
+  std::int32_t keyBits = 256;
+  std::int32_t keyIndex = -1;
+  std::uint64_t reap = 1024;
+  std::uint64_t keysPossible = 0;
+  std::string factor = "0";
+  std::optional<std::uint64_t> sessionKey;
+  std::int32_t cipher = 1;
+  std::string ioConfig = "01";
+  std::string endMarker = kDefaultEndMarker;
+  bool encryptRequested = false;
+  bool decryptRequested = false;
+  std::string imagePath;
+  std::vector<std::string> extraImagePaths;
+  std::string textPath;
+  std::string outputPath;
+  std::map<std::string, std::string> displayMap{{"s", "0:1h"}};
+
+  // Working state and results.
+  std::vector<std::uint8_t> pool;
+  std::vector<std::uint8_t> nonce;
+  std::string outputBuffer;
+  std::uint64_t unitsPerKey = 0;
+  std::uint64_t totalPixels = 0;
+  std::uint64_t duplicateDraws = 0;
+  std::pair<std::uint32_t, std::uint32_t> drawRange{0, 4294967295u};
+  std::int64_t decodeNanos = 0;
+  std::int64_t hashNanos = 0;
+  std::int64_t harvestNanos = 0;
+  std::int64_t encryptNanos = 0;
+  std::int64_t decryptNanos = 0;
+
+  // Mode names to mode numbers, in byte order of the names.
+  static const std::map<std::string, std::int32_t, std::less<>>& modeTable();
+
+ private:
+  struct Switch {
+    bool takesArgument;
+    // Returns false when the switch is rejected.
+    bool (KeyEngine::*apply)(std::string_view argument);
+  };
+  static const std::map<std::string, Switch, std::less<>>& switchTable();
+
+  bool applyFactor(std::string_view argument);
+  bool applyKeyBits(std::string_view argument);
+  bool applyMode(std::string_view argument);
+  bool applyPin(std::string_view argument);
+  bool applySessionKey(std::string_view argument);
+  bool applyTextPath(std::string_view argument);
+  bool applyOutputPath(std::string_view argument);
+  bool applyEncrypt(std::string_view argument);
+  bool applyDecrypt(std::string_view argument);
+  bool applyIoConfig(std::string_view argument);
+  bool applyKey(std::string_view argument);
+  bool applyPool(std::string_view argument);
+  bool applyDisplay(std::string_view argument);
+  bool applyCipher(std::string_view argument);
+  bool applyKeyIndex(std::string_view argument);
+  template <char Input, char Output>
+  bool applyIoShortcut(std::string_view argument);
+
+  void addPlainArgument(std::string_view element);
+
+  // Key number `index` of the pool; throws when the pool does not hold it.
+  std::span<const std::uint8_t> poolKey(std::int64_t index) const;
+  // The outer layer's key of the layered cipher.
+  std::int64_t outerKeyIndex() const;
+  void seal(ByteSource& plaintext, ByteSink& out, std::span<const std::uint8_t> aesNonce);
+  void open(ByteSource& body, ByteSink& out);
+};
+
+}  // namespace morva
