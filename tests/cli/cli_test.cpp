@@ -1,0 +1,78 @@
+// morvakey end to end: exit statuses, messages, files and pipes.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+#include "test_files.h"
+
+namespace morva {
+namespace {
+
+struct Result {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+// Runs a shell command line in which $CLI names morvakey.
+Result run(const test::TempDir& dir, const std::string& commandLine) {
+  const std::string script = "cd '" + dir.path().string() + "' && CLI='" MORVA_CLI_PATH "' && " + commandLine +
+                             " >'" + (dir / ".out") + "' 2>'" + (dir / ".err") + "'";
+  const int raw = std::system(script.c_str());
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, test::readFile(dir / ".out"), test::readFile(dir / ".err")};
+}
+
+const std::string kKey = "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";
+const std::string kOtherKey = "ff0102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";
+
+TEST(Cli, HelpAndUsage) {
+  test::TempDir dir;
+  const Result help = run(dir, "$CLI --help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("Usage: morvakey"), std::string::npos);
+  const Result bare = run(dir, "$CLI");
+  EXPECT_EQ(bare.status, 2);
+  EXPECT_NE(bare.err.find("Usage: morvakey"), std::string::npos);
+}
+
+TEST(Cli, ErrorsGoToStandardErrorWithFailureStatus) {
+  test::TempDir dir;
+  const Result bad = run(dir, "$CLI -q x y");
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.err, "morvakey: Bad switch: -q\n");
+  const Result missing = run(dir, "$CLI -k " + kKey + " -e -ff -t absent -u out");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "morvakey: Unable to open absent\n");
+}
+
+TEST(Cli, FilesRoundTripAndWrongKeyWritesNothing) {
+  test::TempDir dir;
+  const std::string plaintext = test::patternBytes(70000);
+  test::writeFile(dir / "notes", plaintext);
+  for (const std::string cipher : {"a", "x", "ax"}) {
+    SCOPED_TRACE(cipher);
+    ASSERT_EQ(run(dir, "$CLI -k " + kKey + " -c " + cipher + " -e -ff -t notes -u notes.enc").status, 0);
+    ASSERT_EQ(run(dir, "$CLI -k " + kKey + " -c " + cipher + " -d -ff -t notes.enc -u notes.back").status, 0);
+    EXPECT_EQ(test::readFile(dir / "notes.back"), plaintext);
+
+    const Result refused = run(dir, "$CLI -k " + kOtherKey + " -c " + cipher + " -d -ff -t notes.enc -u wrong");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "morvakey: HashVerificationFilter: message hash or MAC not valid\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "wrong"));
+  }
+}
+
+TEST(Cli, StandardStreamsWorkInPipes) {
+  test::TempDir dir;
+  test::writeFile(dir / "notes", test::patternBytes(5000));
+  for (const std::string cipher : {"a", "x", "ax"}) {
+    const Result piped = run(dir, "base64 -w0 notes | $CLI -k " + kKey + " -c " + cipher + " -e -01 | $CLI -k " +
+                                      kKey + " -c " + cipher + " -d -01 | head -n1 | base64 -d");
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, test::readFile(dir / "notes")) << cipher;
+  }
+}
+
+}  // namespace
+}  // namespace morva
