@@ -1,0 +1,167 @@
+#pragma once
+
+// Queues, publishing and receiving.
+//
+// A subscriber owns a queue created for one tag pattern (see tag_pattern.h);
+// publishing copies an event into every queue whose pattern accepts its tag.
+// Every delivery runs under the arena's root lock, so all queues see events
+// in one global order, each queue is first-in first-out, and queues receive
+// an event in the order they were created. Lock order: root lock, then a
+// queue's item lock, then its mutex.
+//
+// Worker loop. Each queue has exactly one receiving thread, which follows
+// this protocol:
+//   1. Repeat until the thread is asked to stop or the queue goes away.
+//   2. Block in one receive, or, when a request spans several consecutive
+//      events, in wait_available() followed by one receive per event.
+//   3. If the reference is empty or no longer open(), leave the loop:
+//      rms::close wakes a blocked receive, which then returns QueueClosed.
+//   4. Handle the event(s); a failure the handler catches is reported as a
+//      "Log" event and the loop goes on.
+// The owner stops the worker with rms::close, joins it, and only then lets
+// its QueueRef go, which tears the queue down.
+//
+// A request of several events should be published with publish_group: its
+// events reach each queue next to each other, or not at all.
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace rms {
+
+// Type classes of event data.
+inline constexpr std::uint32_t TextData = 0;     // text or raw bytes
+inline constexpr std::uint32_t Int32Data = 12;   // 4 bytes
+inline constexpr std::uint32_t Int64Data = 13;   // 8 bytes; may carry an object handle
+inline constexpr std::uint32_t DoubleData = 14;  // 8 bytes
+
+// Tags of 1 to MaxTagBytes and data of up to MaxDataBytes are delivered.
+inline constexpr std::size_t MaxTagBytes = 4096;
+inline constexpr std::size_t MaxDataBytes = 4096;
+
+// What a receive returns for a closed, released or missing queue.
+inline constexpr int QueueClosed = -2;
+
+// receive_fields selection bits.
+inline constexpr int FieldInteger = 1;
+inline constexpr int FieldTag = 2;
+
+// A received value: alternatives in type-class order 12, 13, 14, then text
+// for text data and for events without data.
+using Value = std::variant<std::int32_t, std::int64_t, double, std::string>;
+
+// One event to publish. The tag and text views must outlive the publish call.
+class Event {
+public:
+    // Throws std::invalid_argument for a type class other than TextData,
+    // Int32Data, Int64Data or DoubleData, or typed data of the wrong width
+    // (no data at all is always allowed).
+    Event(std::string_view tag, std::string_view data = {}, std::uint32_t typeClass = TextData);
+    Event(std::string_view tag, std::int32_t value);
+    Event(std::string_view tag, std::int64_t value);
+    Event(std::string_view tag, double value);
+
+    std::string_view tag() const { return tag_; }
+    std::string_view data() const;
+    std::uint32_t type_class() const { return typeClass_; }
+
+private:
+    std::string_view tag_;
+    std::string_view text_;
+    std::array<char, 8> number_{};  // a typed value's bytes, when holdsNumber_
+    bool holdsNumber_ = false;
+    std::uint32_t typeClass_ = TextData;
+};
+
+// A new queue for a tag pattern: its page index, or 0 when the pattern is
+// empty or the arena is full. Throws the errors of rms::compile_pattern.
+std::uint32_t create_queue(std::string_view pattern);
+
+// Delivers one event. Throws std::invalid_argument "Target string is not
+// valid UTF-8." for such a tag (when any queue exists), and the errors of
+// the Event constructor. An empty or too long tag, or too long data, is not
+// delivered; neither is an event to a queue for which no block or slot is
+// left: the other queues still get it.
+void publish(std::string_view tag, std::string_view data = {}, std::uint32_t typeClass = TextData);
+void publish(std::string_view tag, std::int32_t value);
+void publish(std::string_view tag, std::int64_t value);
+void publish(std::string_view tag, double value);
+
+// Delivers a run of events under one hold of the root lock, so that no
+// other event falls between them in any queue. Each queue gets all of the
+// run's events that its pattern accepts, or none of them when the arena has
+// no room for all. Nothing is delivered when any event has an invalid tag
+// (std::invalid_argument) or a tag or data out of range (std::length_error).
+void publish_group(std::span<const Event> events);
+void publish_group(std::initializer_list<Event> events);
+
+// Receives the next event of a queue, blocking until there is one.
+// Returns 0, or QueueClosed (tag and value emptied) when the queue is closed,
+// released or not a live queue.
+int receive(std::uint32_t queue, std::string& tag, Value& value);
+// The data as text whatever its class, tag dropped: 1, or QueueClosed with
+// empty text.
+int receive_text(std::uint32_t queue, std::string& text);
+// The first 8 bytes of the data as a little-endian integer, missing bytes
+// read as 0; 0 for a closed queue or an event without data.
+std::int64_t receive_int64(std::uint32_t queue);
+// The tag (FieldTag) and/or the first 4 bytes of the data (FieldInteger) as
+// selected: returns the selection, or QueueClosed. Throws
+// std::invalid_argument for other selection bits.
+int receive_fields(std::uint32_t queue, std::string& tag, std::int32_t& value, int selection);
+// Returns once the queue holds an event or has been closed; takes nothing.
+void wait_available(std::uint32_t queue);
+
+// An owning reference to a queue: letting go of it (reset, assignment,
+// destruction or rms::release) tears the queue down exactly once. The
+// receiving thread must have left the queue by then.
+class QueueRef {
+public:
+    QueueRef() = default;
+    explicit QueueRef(std::uint32_t queue) : queue_(queue) {}
+    QueueRef(QueueRef&& other) noexcept : queue_(other.queue_.exchange(0)) {}
+    QueueRef& operator=(QueueRef&& other);
+    QueueRef(const QueueRef&) = delete;
+    QueueRef& operator=(const QueueRef&) = delete;
+    ~QueueRef() { reset(); }
+
+    std::uint32_t get() const { return queue_.load(); }
+    // Holds a queue that is neither closed nor released.
+    bool open() const;
+    // Takes another queue (or none) and tears the previous one down.
+    void reset(std::uint32_t queue = 0);
+
+    // The receive operations on the held queue; an empty reference returns
+    // at once: QueueClosed with empty text, or 0 for receive_int64.
+    int receive(std::string& tag, Value& value) const;
+    int receive_text(std::string& text) const;
+    std::int64_t receive_int64() const;
+    int receive_fields(std::string& tag, std::int32_t& value, int selection) const;
+    void wait_available() const;
+
+    // receive_text, chained: ref >> folder >> keypic >> pin. Check open()
+    // afterwards to learn whether the texts arrived.
+    const QueueRef& operator>>(std::string& text) const;
+
+private:
+    std::atomic<std::uint32_t> queue_{0};
+};
+
+// Closes the held queue: it takes no more events, pushes in progress drop
+// theirs, and a blocked receive returns QueueClosed. Returns the queue's
+// state flags afterwards (bit 0 closed, bit 31 released), 0 for an empty
+// reference.
+std::uint32_t close(QueueRef& ref);
+
+// Empties the reference and tears its queue down: unreceived events, the
+// overflow pages, the pattern and the page return to the arena.
+void release(QueueRef& ref);
+
+}  // namespace rms

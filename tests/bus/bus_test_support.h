@@ -1,0 +1,54 @@
+#pragma once
+
+#include "bus/arena.h"
+#include "bus/queue.h"
+
+#include <string>
+#include <vector>
+
+namespace bus_test {
+
+// The process-wide bus, started by whichever test needs it first.
+inline rms::Arena& bus()
+{
+    static const bool started = [] {
+        rms::initialize();
+        return true;
+    }();
+    (void)started;
+    return rms::arena();
+}
+
+// Every free page of the process-wide arena, taken until none is left.
+// Give them back with give_back_pages.
+inline std::vector<std::uint32_t> take_all_pages()
+{
+    std::vector<std::uint32_t> pages;
+    while (const std::uint32_t page = bus().alloc_page())
+        pages.push_back(page);
+    return pages;
+}
+
+inline void give_back_pages(const std::vector<std::uint32_t>& pages)
+{
+    for (const std::uint32_t page : pages)
+        bus().free_page(page);
+}
+
+inline std::size_t free_page_count()
+{
+    const std::vector<std::uint32_t> pages = take_all_pages();
+    give_back_pages(pages);
+    return pages.size();
+}
+
+// Receives the next event and returns its tag.
+inline std::string next_tag(const rms::QueueRef& queue)
+{
+    std::string tag;
+    rms::Value value;
+    queue.receive(tag, value);
+    return tag;
+}
+
+}  // namespace bus_test
