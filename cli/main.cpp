@@ -22,10 +22,13 @@ int main(int argc, char** argv) {
 
   try {
     morva::KeyEngine engine(argc - 1, argv + 1);
-    if (engine.pool.empty()) {
-      std::cerr << "morvakey: no key: give one with -k HEX\n";
+    const bool survey = engine.pin == "*" || engine.modeName == "*";
+    if (survey && (engine.encryptRequested || engine.decryptRequested)) {
+      std::cerr << "morvakey: a survey (PIN or mode \"*\") harvests no key to encrypt or decrypt with\n";
       return 1;
     }
+    // A key given with -k and no keypic is used as it is; otherwise keys are harvested.
+    if (!(engine.imagePath.empty() && !engine.pool.empty())) engine.run();
     if (engine.encryptRequested) {
       engine.encrypt();
     } else if (engine.decryptRequested) {

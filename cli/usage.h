@@ -6,14 +6,18 @@ inline constexpr const char* kUsage = R"(morvakey - encrypt and decrypt files wi
 
 Usage: morvakey SWITCHES... [KEYPIC [EXTRA-PICTURES...]]
 
-Every argument is processed in order. A switch that takes an argument always
+KEYPIC is the picture (.jpg, .jpeg, .png or .ppm) the keys are harvested
+from, together with the PIN; extra pictures join its pixels. The harvest
+report and statistics go to standard error. Every argument is processed in
+order. A switch that takes an argument always
 consumes the next one, even when it starts with '-'.
 
 Keys
   -k, -key HEX           use this key directly (keyBits/8 bytes as hex pairs)
-  -p, -pin PIN           PIN of at least 6 characters
+  -p, -pin PIN           PIN of at least 6 characters; "*" surveys the
+                         statistics of 100 random PINs
   -m, -mode NAME         lowxor (default), pixelxor, lowmerge, product,
-                         colorcode, simplepix
+                         colorcode, simplepix; "*" surveys every mode
   -a, -aes BITS          key size: 96, 128, 192 or 256 (default 256)
   -o, -pool COUNT        number of keys to harvest (default 1024, 0 = all,
                          "4k" = 4096)
@@ -42,6 +46,12 @@ On standard input and output the data is base64 text in lines, closed by the
 line "*** QeLP-EOD ***"; an encrypted stream starts with the nonce line.
 
 Examples
+  Encrypt a file with keys harvested from a keypic and a PIN, then decrypt it
+  (the same keypic, PIN, mode, pool size and cipher are needed):
+    morvakey -p 482913 -e -ff -t notes.txt -u notes.txt.enc holiday.jpg
+    morvakey -p 482913 -d -ff -t notes.txt.enc -u notes.txt holiday.jpg
+  Survey the harvest statistics of every mode for a keypic:
+    morvakey -p 482913 -m "*" -o 64 holiday.jpg
   Encrypt a file with a given 256-bit key, AES-GCM:
     morvakey -k 000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f \
              -e -ff -t notes.txt -u notes.txt.enc

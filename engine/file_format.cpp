@@ -44,7 +44,9 @@ std::vector<std::uint8_t> readNonceText(ByteSource& source, std::size_t bytes) {
   if (source.remaining() < text.size()) throw std::invalid_argument(kInvalidFileMessage);
   source.read(reinterpret_cast<std::uint8_t*>(text.data()), text.size());
   auto nonce = fromHexText(text);
-  if (!nonce) throw std::invalid_argument(kInvalidFileMessage);
+  // Nonce text that is not hexadecimal cannot authenticate, as with a wrong
+  // cipher choice, whose nonce text has another length.
+  if (!nonce) throw std::runtime_error(kTagMismatchMessage);
   return std::move(*nonce);
 }
 
@@ -76,7 +78,8 @@ class InnerMessageSink final : public ByteSink {
     aes_->write(data, size);
   }
   void finish() {
-    if (malformed_ || !aes_) throw std::invalid_argument(kInvalidFileMessage);
+    if (malformed_) throw std::runtime_error(kTagMismatchMessage);
+    if (!aes_) throw std::invalid_argument(kInvalidFileMessage);
     aes_->finish();
   }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <array>
 #include <map>
 #include <optional>
 #include <span>
@@ -10,6 +11,11 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include <pcg_random.hpp>
+
+#include "engine/drawn_set.h"
+#include "engine/pixel_image.h"
 
 namespace morva {
 
@@ -27,6 +33,23 @@ class KeyEngine {
   void parseArguments(int count, const char* const* arguments);
   void setPin(std::string_view text);
   void setMode(std::string_view name);
+
+  // Decodes the pictures, checks PIN and pixel supply, harvests the pool,
+  // reports on standard error and settles the key index; or, with PIN "*" or
+  // mode "*", prints a statistics survey.
+  void run();
+
+  // Keypic and extra pictures.
+  bool loadPicture(const std::string& path, PixelImage& image);
+  bool loadExtraPictures();
+  // Pixel `number` of the pixel space: the keypic, then the extra pictures.
+  PixelImage::Rgb spacePixel(std::uint64_t number) const;
+
+  // Harvest.
+  void prepareHarvest(std::optional<std::int32_t> orientationOverride = std::nullopt);
+  PixelImage::Rgb drawPixel();
+  // Runs the harvest procedure of `modeNumber` (1..6).
+  void harvest();
 
   // Encrypted file format. An empty override means textPath / outputPath.
   void encrypt(const std::string& inputOverride = {}, const std::string& outputOverride = {});
@@ -55,13 +78,17 @@ class KeyEngine {
   std::map<std::string, std::string> displayMap{{"s", "0:1h"}};
 
   // Working state and results.
+  PixelImage keypic;
+  std::vector<PixelImage> extraImages;
   std::vector<std::uint8_t> pool;
   std::vector<std::uint8_t> nonce;
   std::string outputBuffer;
   std::uint64_t unitsPerKey = 0;
   std::uint64_t totalPixels = 0;
   std::uint64_t duplicateDraws = 0;
+  DrawnSet drawnIndices;
   std::pair<std::uint32_t, std::uint32_t> drawRange{0, 4294967295u};
+  pcg32 generator;
   std::int64_t decodeNanos = 0;
   std::int64_t hashNanos = 0;
   std::int64_t harvestNanos = 0;
@@ -98,6 +125,19 @@ class KeyEngine {
   bool applyIoShortcut(std::string_view argument);
 
   void addPlainArgument(std::string_view element);
+
+  void harvestLowXor(std::uint64_t units);
+  void harvestPixelXor(std::uint64_t units);
+  void harvestLowMerge(std::uint64_t units);
+  void harvestProduct(std::uint64_t units);
+  void harvestColorCode(std::uint64_t units);
+  void harvestSimplePix(std::uint64_t units);
+
+  // Keys this mode's units allow: half of what the pixel space holds.
+  std::uint64_t keysAllowed() const;
+  void surveyPins();
+  void surveyModes();
+  void normalRun();
 
   // Key number `index` of the pool; throws when the pool does not hold it.
   std::span<const std::uint8_t> poolKey(std::int64_t index) const;

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "test_files.h"
+#include "test_pictures.h"
 
 namespace morva {
 namespace {
@@ -72,6 +72,61 @@ TEST(Cli, StandardStreamsWorkInPipes) {
     EXPECT_EQ(piped.status, 0) << piped.err;
     EXPECT_EQ(piped.out, test::readFile(dir / "notes")) << cipher;
   }
+}
+
+TEST(Cli, KeypicAndPinEncryptAndDecryptInEveryModeAndCipher) {
+  test::TempDir dir;
+  test::writeNoisyPpm(dir / "key.ppm", 400, 300, 7);
+  ASSERT_EQ(run(dir, "cjpeg -quality 92 -outfile key.jpg key.ppm").status, 0);
+  const std::string plaintext = test::patternBytes(20000, 3);
+  test::writeFile(dir / "notes", plaintext);
+  for (const std::string keypic : {"key.ppm", "key.jpg"}) {
+    for (const std::string mode : {"lowxor", "pixelxor", "lowmerge", "product", "colorcode", "simplepix"}) {
+      for (const std::string cipher : {"a", "x", "ax"}) {
+        SCOPED_TRACE(keypic + " " + mode + " " + cipher);
+        const std::string options = " -p 123456 -m " + mode + " -c " + cipher + " -o 16 ";
+        const Result sealed = run(dir, "$CLI" + options + "-e -ff -t notes -u notes.enc " + keypic);
+        ASSERT_EQ(sealed.status, 0) << sealed.err;
+        EXPECT_NE(sealed.err.find("Reap=16 AES-256 keys"), std::string::npos);
+        const Result opened = run(dir, "$CLI" + options + "-d -ff -t notes.enc -u notes.back " + keypic);
+        ASSERT_EQ(opened.status, 0) << opened.err;
+        EXPECT_EQ(test::readFile(dir / "notes.back"), plaintext);
+      }
+    }
+  }
+}
+
+TEST(Cli, AnythingDifferentFromTheEncryptionIsRefused) {
+  test::TempDir dir;
+  test::writeNoisyPpm(dir / "key.ppm", 400, 300, 7);
+  test::writeNoisyPpm(dir / "other.ppm", 400, 300, 8);
+  test::writeFile(dir / "notes", "private notes");
+  ASSERT_EQ(run(dir, "$CLI -p 123456 -o 16 -e -ff -t notes -u notes.enc key.ppm").status, 0);
+  const std::string variants[] = {
+      "-p 123457 -o 16 key.ppm",         // PIN
+      "-p 123456 -o 16 other.ppm",       // keypic
+      "-p 123456 -o 16 -m product key.ppm",  // mode
+      "-p 123456 -o 32 key.ppm",         // pool size, so another key index
+      "-p 123456 -o 16 -c x key.ppm",    // cipher
+  };
+  for (const std::string& variant : variants) {
+    const Result refused = run(dir, "$CLI " + variant + " -d -ff -t notes.enc -u notes.back");
+    EXPECT_EQ(refused.status, 1) << variant;
+    EXPECT_NE(refused.err.find("morvakey: HashVerificationFilter: message hash or MAC not valid"), std::string::npos)
+        << variant << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "notes.back")) << variant;
+  }
+}
+
+TEST(Cli, SurveysPrintTablesButNeverEncrypt) {
+  test::TempDir dir;
+  test::writeNoisyPpm(dir / "key.ppm", 200, 200, 9);
+  const Result modes = run(dir, "$CLI -p 123456 -m '*' -o 4 key.ppm");
+  EXPECT_EQ(modes.status, 0);
+  EXPECT_NE(modes.err.find(" simplepix "), std::string::npos);
+  const Result refused = run(dir, "$CLI -p '*' -o 4 -e -ff -t key.ppm -u out key.ppm");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_FALSE(std::filesystem::exists(dir / "out"));
 }
 
 }  // namespace

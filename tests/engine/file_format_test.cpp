@@ -188,7 +188,7 @@ TEST_P(FileFormat, MalformedFilesAreRefused) {
   expectRefused(std::string(c.overhead - 1, '0'), c.text == std::string("ax") ? kTagMismatchMessage : invalid);
   std::string notHex = encryptFile("x");
   notHex[5] = 'g';
-  expectRefused(notHex, invalid);
+  expectRefused(notHex, kTagMismatchMessage);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ciphers, FileFormat, ::testing::ValuesIn(kCiphers),

@@ -1,0 +1,112 @@
+// The step between parsing and encryption: pictures, PIN and pixel-supply
+// checks, the harvest with its report on standard error, and the key index.
+#include <fmt/format.h>
+
+#include <iostream>
+#include <stdexcept>
+
+#include "engine/key_engine.h"
+#include "engine/secure_random.h"
+#include "engine/statistics.h"
+#include "engine/stopwatch.h"
+
+namespace morva {
+namespace {
+
+constexpr const char* kTooFewPixels = "Need more pixels than available to satisfy entropy request!";
+
+void report(const std::string& line) {
+  std::cerr << line << '\n';
+  std::cerr.flush();
+}
+
+}  // namespace
+
+std::uint64_t KeyEngine::keysAllowed() const { return unitsPerKey == 0 ? 0 : totalPixels / unitsPerKey / 2; }
+
+void KeyEngine::run() {
+  if (!imagePath.empty() && keypic.pixelCount == 0 && !loadPicture(imagePath, keypic)) imagePath.clear();
+  if (imagePath.empty() || keypic.pixelCount == 0) throw std::domain_error("No file loaded.");
+  if (!extraImagePaths.empty() && !loadExtraPictures()) throw std::domain_error("Failure loading X file(s).");
+  if (modeNumber == 0 && modeName != "*") setMode("");
+  if (pinDigits.empty() && pin != "*") throw std::domain_error("PIN is required!");
+  if (pin == "*" && modeName == "*") {
+    throw std::domain_error("PIN \"*\" and mode \"*\" survey one thing at a time: give a PIN or a mode");
+  }
+
+  if (modeNumber != 0) {
+    keysPossible = keysAllowed();
+    if (reap == 0) {
+      reap = keysPossible;
+    } else if (keysPossible < reap) {
+      throw std::domain_error(kTooFewPixels);
+    }
+    // Without a single key there is nothing to harvest or select.
+    if (reap == 0) throw std::domain_error(kTooFewPixels);
+  }
+
+  if (pin == "*") return surveyPins();
+  if (modeName == "*") return surveyModes();
+  normalRun();
+}
+
+void KeyEngine::surveyPins() {
+  report(fmt::format("Path={}", imagePath));
+  pcg32 pins(0, 0);
+  pins.seed(secureRandom32());  // the default stream, seeded from the system's random source
+  for (int row = 0; row < 100; ++row) {
+    std::uint32_t draw;
+    do draw = pins();
+    while (draw < 967296);  // keeps the six digits uniform
+    setPin(fmt::format("{:06}", draw % 1000000));
+    prepareHarvest();
+    harvest();
+    const Statistics statistics = computeStatistics(pool);
+    if (row == 0) printStatisticsTable(std::cerr, statistics, TableParts::HeaderOnly, "PIN");
+    printStatisticsRow(std::cerr, pin, statistics);
+  }
+}
+
+void KeyEngine::surveyModes() {
+  report(fmt::format("Path={}", imagePath));
+  const std::uint64_t requested = reap;
+  bool first = true;
+  for (const auto& [name, number] : modeTable()) {
+    setMode(name);
+    const std::uint64_t allowed = keysAllowed();
+    if (requested != 0 && requested > allowed) throw std::domain_error(kTooFewPixels);
+    // "-o 0" surveys every mode with all the keys it allows.
+    reap = requested == 0 ? allowed : requested;
+    prepareHarvest();
+    harvest();
+    const Statistics statistics = computeStatistics(pool);
+    if (first) printStatisticsTable(std::cerr, statistics, TableParts::HeaderOnly, "Mode");
+    first = false;
+    printStatisticsRow(std::cerr, name, statistics);
+  }
+  reap = requested;
+  setMode("*");
+}
+
+void KeyEngine::normalRun() {
+  report(fmt::format("Path={}", imagePath));
+  report(fmt::format("PIN*={} => {}", pin, fmt::join(pinDigits, ",")));
+  report(fmt::format("Mode={}", modeName));
+  if (sessionKey) report(fmt::format("SKey={:x}", *sessionKey));
+  const auto bits = static_cast<std::uint64_t>(keyBits);
+  report(fmt::format("Reap={} AES-{} keys ({} bits) out of {} keys ({})", reap, keyBits, bits * reap, keysPossible,
+                     bits * keysPossible));
+
+  const Stopwatch stopwatch;
+  prepareHarvest();
+  harvest();
+  harvestNanos = stopwatch.elapsedNanos();
+
+  printStatisticsTable(std::cerr, computeStatistics(pool), TableParts::Full);
+
+  const auto index = static_cast<std::uint64_t>(std::int64_t{keyIndex});
+  if (index >= reap) keyIndex = static_cast<std::int32_t>(index % reap);
+  if (displayMap["s"] == "0:1h" && keyIndex != 0) displayMap["s"] = fmt::format("{}:1h", keyIndex);
+}
+
+}  // namespace morva

@@ -1,0 +1,230 @@
+#include "imaging/jpeg_coefficients.h"
+
+// clang-format off
+#include <cstdio>  // jpeglib.h needs FILE and size_t first
+#include <jpeglib.h>
+#include <jerror.h>
+// clang-format on
+
+#include <unistd.h>
+
+#include <array>
+#include <csetjmp>
+
+#include "imaging/picture_limits.h"
+
+namespace morva::imaging {
+
+namespace {
+
+// Progressive files of legitimate encoders have a few dozen scans; each scan walks the whole
+// picture, so an endless run of empty scans would take unbounded time.
+constexpr int kMaxScans = 500;
+
+// Blocks one row of minimum coded units may hold. Within the size and sampling limits a row
+// holds at most 4096 units of 4 blocks, so this only restates the bound the rows are built for.
+constexpr std::uint64_t kMaxBlocksPerMcuRow = 16384;
+
+// libjpeg reports failures through these callbacks. Errors, warnings about corrupt data and
+// frames this decoder refuses leave by longjmp to the one setjmp in `guarded`.
+struct ErrorState {
+  jpeg_error_mgr manager;  // first, so libjpeg's pointer to it is a pointer to the whole state
+  std::jmp_buf escape;
+  std::array<bool, 256> componentScanned{};  // by component id
+  int scans = 0;
+};
+
+[[noreturn]] void escape(j_common_ptr info) { std::longjmp(reinterpret_cast<ErrorState*>(info->err)->escape, 1); }
+
+// Warnings that say nothing about the coded pixels. Every other warning means data was
+// missing, corrupt or inconsistent and libjpeg would carry on by guessing.
+bool isHarmlessWarning(int code) { return code == JWRN_ADOBE_XFORM || code == JWRN_JFIF_MAJOR; }
+
+void onMessage(j_common_ptr info, int level) {
+  auto* state = reinterpret_cast<ErrorState*>(info->err);
+  const int code = info->err->msg_code;
+  if (level < 0) {
+    if (!isHarmlessWarning(code)) escape(info);
+    return;
+  }
+  switch (code) {
+    case JTRC_DAC:  // arithmetic-coding conditioning tables: arithmetic coding is refused
+      escape(info);
+    case JTRC_SOS:
+      if (++state->scans > kMaxScans) escape(info);
+      break;
+    case JTRC_SOS_COMPONENT:
+      state->componentScanned[static_cast<std::size_t>(info->err->msg_parm.i[0] & 0xFF)] = true;
+      break;
+    default:
+      break;
+  }
+}
+
+void printNothing(j_common_ptr) {}
+
+// libjpeg holds every coefficient of the picture at once (two bytes per sample). It may use at
+// most half the machine's memory for them; beyond that the read fails instead of the system
+// running out of memory.
+long coefficientMemoryLimit() {
+  const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || pageSize <= 0) return 0;  // unknown: no limit
+  return pages / 2 * pageSize;
+}
+
+std::uint64_t ceilDiv(std::uint64_t a, std::uint64_t b) { return (a + b - 1) / b; }
+
+bool supportedSampling(const jpeg_decompress_struct& frame) {
+  const jpeg_component_info& luma = frame.comp_info[0];
+  if (luma.h_samp_factor < 1 || luma.h_samp_factor > 2 || luma.v_samp_factor < 1 || luma.v_samp_factor > 2) {
+    return false;
+  }
+  for (int c = 1; c < frame.num_components; ++c) {
+    if (frame.comp_info[c].h_samp_factor != 1 || frame.comp_info[c].v_samp_factor != 1) return false;
+  }
+  return true;
+}
+
+bool distinctComponentIds(const jpeg_decompress_struct& frame) {
+  for (int a = 0; a < frame.num_components; ++a) {
+    for (int b = a + 1; b < frame.num_components; ++b) {
+      if (frame.comp_info[a].component_id == frame.comp_info[b].component_id) return false;
+    }
+  }
+  return true;
+}
+
+std::uint64_t blocksPerMcuRow(const jpeg_decompress_struct& frame) {
+  if (frame.num_components == 1) return ceilDiv(frame.image_width, 8);  // one block per unit
+  const jpeg_component_info& luma = frame.comp_info[0];
+  const std::uint64_t unitsPerRow = ceilDiv(frame.image_width, 8u * static_cast<unsigned>(luma.h_samp_factor));
+  const auto blocksPerUnit = static_cast<std::uint64_t>(luma.h_samp_factor * luma.v_samp_factor + 2);
+  return unitsPerRow * blocksPerUnit;
+}
+
+// Every block of every component costs at least one bit of entropy-coded data, so a header
+// that claims more blocks than 8 per byte of the file cannot be backed by its data. Checking
+// this before libjpeg allocates its coefficient arrays keeps a tiny file from claiming gigabytes.
+bool dataCanHoldBlocks(const jpeg_decompress_struct& frame, std::size_t bytes) {
+  std::uint64_t blocks = 0;
+  for (int c = 0; c < frame.num_components; ++c) {
+    blocks += std::uint64_t{frame.comp_info[c].width_in_blocks} * frame.comp_info[c].height_in_blocks;
+  }
+  return blocks <= std::uint64_t{bytes} * 8;
+}
+
+// 8-bit Huffman frames (SOF0, SOF1, SOF2; libjpeg refuses the other frame types) of one grey or
+// three YCbCr components, luma sampled 1 or 2 each way and chroma 1x1, 1..32768 pixels each way.
+bool supportedFrame(const jpeg_decompress_struct& frame, std::size_t bytes) {
+  return frame.data_precision == 8 && !frame.arith_code &&
+         (frame.num_components == 1 || frame.num_components == 3) && frame.image_width >= 1 &&
+         frame.image_width <= kMaxPictureSide && frame.image_height >= 1 &&
+         frame.image_height <= kMaxPictureSide && supportedSampling(frame) && distinctComponentIds(frame) &&
+         blocksPerMcuRow(frame) <= kMaxBlocksPerMcuRow && dataCanHoldBlocks(frame, bytes);
+}
+
+}  // namespace
+
+struct JpegCoefficients::Session {
+  jpeg_decompress_struct frame{};
+  ErrorState errors{};
+  jvirt_barray_ptr* arrays = nullptr;
+
+  Session() {
+    frame.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = escape;
+    errors.manager.emit_message = onMessage;
+    errors.manager.output_message = printNothing;
+  }
+  ~Session() { jpeg_destroy_decompress(&frame); }  // also safe when creation failed
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // Runs libjpeg calls that may fail; false when they did. `call` must hold no objects with
+  // destructors, since a failure leaves it by longjmp.
+  template <class Call>
+  bool guarded(Call&& call) {
+    if (setjmp(errors.escape) != 0) return false;
+    call();
+    return true;
+  }
+
+  // Every coefficient of every component must have been coded to full precision.
+  bool complete() const {
+    for (int c = 0; c < frame.num_components; ++c) {
+      if (frame.progressive_mode) {
+        for (int k = 0; k < DCTSIZE2; ++k) {
+          if (frame.coef_bits[c][k] != 0) return false;
+        }
+      } else if (!errors.componentScanned[static_cast<std::size_t>(frame.comp_info[c].component_id)]) {
+        return false;
+      }
+    }
+    return true;
+  }
+};
+
+JpegCoefficients::JpegCoefficients() : session_(std::make_unique<Session>()) {}
+
+JpegCoefficients::~JpegCoefficients() = default;
+
+bool JpegCoefficients::read(std::span<const std::uint8_t> data) {
+  Session& s = *session_;
+  jpeg_decompress_struct& frame = s.frame;
+  int header = 0;
+  const bool headerRead = s.guarded([&] {
+    jpeg_create_decompress(&frame);
+    frame.mem->max_memory_to_use = coefficientMemoryLimit();
+    jpeg_mem_src(&frame, data.data(), static_cast<unsigned long>(data.size()));
+    jpeg_save_markers(&frame, JPEG_APP0 + 1, 0xFFFF);
+    header = jpeg_read_header(&frame, TRUE);
+  });
+  if (!headerRead || header != JPEG_HEADER_OK || !supportedFrame(frame, data.size())) return false;
+
+  jvirt_barray_ptr* arrays = nullptr;
+  if (!s.guarded([&] { arrays = jpeg_read_coefficients(&frame); }) || arrays == nullptr) return false;
+  s.arrays = arrays;
+  return s.complete();
+}
+
+std::uint32_t JpegCoefficients::width() const { return session_->frame.image_width; }
+
+std::uint32_t JpegCoefficients::height() const { return session_->frame.image_height; }
+
+int JpegCoefficients::componentCount() const { return session_->frame.num_components; }
+
+int JpegCoefficients::lumaHorizontalSampling() const { return session_->frame.comp_info[0].h_samp_factor; }
+
+int JpegCoefficients::lumaVerticalSampling() const { return session_->frame.comp_info[0].v_samp_factor; }
+
+std::uint32_t JpegCoefficients::blocksWide(int component) const {
+  return session_->frame.comp_info[component].width_in_blocks;
+}
+
+std::uint32_t JpegCoefficients::blocksHigh(int component) const {
+  return session_->frame.comp_info[component].height_in_blocks;
+}
+
+const std::uint16_t* JpegCoefficients::quantTable(int component) const {
+  return session_->frame.comp_info[component].quant_table->quantval;
+}
+
+const std::int16_t* JpegCoefficients::blockRow(int component, std::uint32_t row) {
+  Session& s = *session_;
+  JBLOCKARRAY rows = nullptr;
+  const bool accessed = s.guarded([&] {
+    rows = s.frame.mem->access_virt_barray(reinterpret_cast<j_common_ptr>(&s.frame), s.arrays[component], row, 1,
+                                           FALSE);
+  });
+  return accessed ? rows[0][0] : nullptr;
+}
+
+std::vector<std::span<const std::uint8_t>> JpegCoefficients::app1Segments() const {
+  std::vector<std::span<const std::uint8_t>> segments;
+  for (jpeg_saved_marker_ptr m = session_->frame.marker_list; m != nullptr; m = m->next) {
+    if (m->marker == JPEG_APP0 + 1) segments.emplace_back(m->data, m->data_length);
+  }
+  return segments;
+}
+
+}  // namespace morva::imaging

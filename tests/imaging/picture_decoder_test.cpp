@@ -1,0 +1,85 @@
+// Choosing the decoder by suffix, whole-file read failures, decode times and repeatability.
+#include "imaging/picture_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "imaging/picture_format.h"
+#include "jpeg_tools.h"
+#include "test_pictures.h"
+
+namespace morva::test {
+namespace {
+
+using imaging::DecodedPicture;
+using imaging::PictureFormat;
+
+TEST(PictureFormat, SuffixDecidesCaseInsensitively) {
+  const std::vector<std::pair<const char*, std::optional<PictureFormat>>> cases{
+      {"photo.JPG", PictureFormat::Jpeg}, {"photo.Jpeg", PictureFormat::Jpeg}, {"scan.PNG", PictureFormat::Png},
+      {"x.ppm", PictureFormat::Ppm},      {"dir.png/x.PPM", PictureFormat::Ppm}, {".jpg", PictureFormat::Jpeg},
+      {"photo.jpe", std::nullopt},        {"photo.gif", std::nullopt},         {"jpg", std::nullopt},
+      {"photojpg", std::nullopt},         {"photo.jpg ", std::nullopt},        {"", std::nullopt},
+  };
+  for (const auto& [path, format] : cases) EXPECT_EQ(imaging::pictureFormatOf(path), format) << path;
+}
+
+class PictureDecoder : public ::testing::Test {
+ protected:
+  void SetUp() override { writeNoisyPpm(dir_ / "picture.ppm", 20, 12, 2); }
+  TempDir dir_;
+};
+
+TEST_F(PictureDecoder, DecodesEachFormatByItsSuffixAndTimesJpeg) {
+  cjpeg(dir_ / "picture.ppm", "", dir_ / "photo.JPEG");
+  DecodedPicture jpeg, ppm;
+  ASSERT_TRUE(imaging::decodePicture(dir_ / "photo.JPEG", jpeg));
+  EXPECT_EQ(jpeg.width, 20u);
+  EXPECT_EQ(jpeg.height, 12u);
+  EXPECT_GT(jpeg.decodeNanos, 0);
+  ASSERT_TRUE(imaging::decodePicture(dir_ / "picture.ppm", ppm));
+  EXPECT_EQ(ppm.rgb.size(), 20u * 12u * 3u);
+  EXPECT_EQ(ppm.decodeNanos, 0);
+
+  // Content does not override the suffix: a PPM named .png is undecodable PNG data.
+  std::filesystem::copy_file(dir_ / "picture.ppm", dir_ / "picture.png");
+  std::filesystem::copy_file(dir_ / "picture.ppm", dir_ / "picture.gif");
+  DecodedPicture wrong;
+  EXPECT_FALSE(imaging::decodePicture(dir_ / "picture.png", wrong));
+  EXPECT_FALSE(imaging::decodePicture(dir_ / "picture.gif", wrong));
+  EXPECT_TRUE(wrong.rgb.empty());
+}
+
+TEST_F(PictureDecoder, SameFileGivesTheSameBytesEveryTime) {
+  cjpeg(dir_ / "picture.ppm", "-progressive", dir_ / "photo.jpg");
+  DecodedPicture first, second;
+  ASSERT_TRUE(imaging::decodePicture(dir_ / "photo.jpg", first));
+  ASSERT_TRUE(imaging::decodePicture(dir_ / "photo.jpg", second));
+  EXPECT_EQ(first.rgb, second.rgb);
+}
+
+TEST_F(PictureDecoder, WholeFileReadsReportTheirPath) {
+  std::filesystem::create_directory(dir_ / "folder.jpg");
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {dir_ / "absent.jpg", "Unable to open " + (dir_ / "absent.jpg")},
+      {dir_ / "absent.png", "Unable to open " + (dir_ / "absent.png")},
+      {dir_ / "folder.jpg", "Unable to read " + (dir_ / "folder.jpg")},
+  };
+  for (const auto& [path, message] : cases) {
+    DecodedPicture picture;
+    try {
+      imaging::decodePicture(path, picture);
+      ADD_FAILURE() << path << " did not throw";
+    } catch (const std::invalid_argument& error) {
+      EXPECT_EQ(error.what(), message);
+    }
+  }
+  DecodedPicture picture;
+  EXPECT_FALSE(imaging::decodePicture(dir_ / "absent.ppm", picture));
+}
+
+}  // namespace
+}  // namespace morva::test
