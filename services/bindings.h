@@ -1,0 +1,64 @@
+#pragma once
+
+// Bindings tie a PIN and a keypic to a drive folder for a limited time. Every
+// encryption into the drive and every decryption out of it takes its PIN and
+// keypic from the binding of the folder concerned or, failing that, of the
+// nearest folder above it, up to and including the home folder. Bindings
+// live only in memory, in the context's `bindings`, always under
+// `bindingsLock`.
+
+#include <cstdint>
+#include <stop_token>
+#include <string>
+#include <string_view>
+
+namespace morva {
+
+struct ServiceContext;
+
+struct Binding {
+    // End of validity in 100-ns ticks since 1970 (UTC); valid while the
+    // current time is strictly before it.
+    std::int64_t expiry = 0;
+    std::string pin;
+    // The keypic's file name inside the bound folder's ".keypics".
+    std::string keypic;
+};
+
+// What find_binding found. A probe, and a search that finds nothing, leave
+// everything but `found` empty.
+struct BindingLookup {
+    std::int64_t expiry = 0;  // after any extension
+    std::string pin;
+    std::string keypic;
+    std::string folder;  // the bound folder: the key the binding was found under
+    bool found = false;
+};
+
+// A full lookup that meets a binding in its last ten seconds extends it by
+// ten seconds (added to the old expiry).
+inline constexpr std::int64_t BindingExtensionTicks = 100'000'000;
+
+// Finds the valid binding that governs a folder (UTF-8 path text): the
+// folder's own or the nearest one above it. The walk ends after the home
+// folder (compared by file identity) or at a folder without a parent.
+// Expired bindings met on the way are erased. A probe only answers whether a
+// valid binding exists and changes nothing else. Callable from any thread.
+// Throws std::filesystem::filesystem_error "equivalent" (the tested folder
+// and the home folder) when a folder's identity cannot be read, for example
+// because it no longer exists.
+BindingLookup find_binding(ServiceContext& context, std::string_view folder, bool probe);
+
+// Makes or replaces the binding of a folder, valid until a time in whole
+// seconds since 1970 (UTC), and logs "Creating binding for PIN ******
+// valid until <time> UTC". Nothing is checked: empty texts are stored as
+// given. Seconds outside the years 1 to 9999 are held to that range.
+void bind_folder(ServiceContext& context, std::string folder, std::string keypic, std::string pin,
+                 std::int64_t expirySeconds);
+
+// The worker of "KeyPicBind*": each request is four events taken by
+// position, the folder, the keypic file name, the PIN (texts) and the
+// expiry in seconds (64-bit integer), and becomes one binding.
+void bind_worker(std::stop_token stop, ServiceContext& context);
+
+}  // namespace morva

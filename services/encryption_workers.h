@@ -1,0 +1,18 @@
+#pragma once
+
+// Encryption into the drive: a dropped file or folder is expanded into file
+// encryptions, and each file is encrypted into its destination drive folder
+// with the binding that governs that folder.
+
+#include <stop_token>
+
+namespace morva {
+
+struct ServiceContext;
+
+// "EncryptUnknownSrc" file or folder, "EncryptUnknownDst" destination drive folder.
+void encrypt_unknown_worker(std::stop_token stop, ServiceContext& context);
+// "EncryptFileSrc" file, "EncryptFileDst" destination drive folder.
+void encrypt_file_worker(std::stop_token stop, ServiceContext& context);
+
+}  // namespace morva

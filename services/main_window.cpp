@@ -1,0 +1,31 @@
+#include "services/main_window.h"
+
+#include <mutex>
+#include <utility>
+
+namespace morva {
+
+namespace {
+
+std::mutex windowMutex;
+std::shared_ptr<MainWindowOperations> currentWindow;
+
+}  // namespace
+
+void set_main_window(std::shared_ptr<MainWindowOperations> window)
+{
+    std::shared_ptr<MainWindowOperations> previous;
+    {
+        std::lock_guard lock(windowMutex);
+        previous = std::exchange(currentWindow, std::move(window));
+    }
+    // The previous window, if this was its last owner, goes away outside the lock.
+}
+
+std::shared_ptr<MainWindowOperations> main_window()
+{
+    std::lock_guard lock(windowMutex);
+    return currentWindow;
+}
+
+}  // namespace morva

@@ -1,0 +1,91 @@
+#include "services/service_context.h"
+
+#include "bus/arena.h"
+#include "services/checked_filesystem.h"
+
+#include <fmt/format.h>
+
+#include <functional>
+#include <mutex>
+#include <stdexcept>
+#include <variant>
+
+namespace morva {
+
+namespace {
+
+// The bus arena lives until the process ends, so a later start in the same
+// process reuses it.
+void initialize_bus_once()
+{
+    static std::once_flag initialized;
+    std::call_once(initialized, [] { rms::initialize(); });
+}
+
+std::uint32_t create_subscription_queue(std::string_view pattern)
+{
+    const std::uint32_t queue = rms::create_queue(pattern);
+    if (queue == 0)
+        throw std::runtime_error(fmt::format("rms::create_queue failed for pattern \"{}\"", pattern));
+    return queue;
+}
+
+std::jthread start_worker(const SubscriptionRow& row, ServiceContext& context, const Subscription& subscription)
+{
+    if (const ContextWorker* worker = std::get_if<ContextWorker>(&row.worker))
+        return std::jthread(*worker, std::ref(context));
+    return std::jthread(std::get<QueueWorker>(row.worker), std::cref(subscription.queue));
+}
+
+bool started(const ServiceContext& context)
+{
+    for (const Subscription& subscription : context.subscriptions)
+        if (subscription.queue.get() != 0 || subscription.worker.joinable())
+            return true;
+    return false;
+}
+
+}  // namespace
+
+void start_services(ServiceContext& context, std::string_view homeFolder)
+{
+    if (started(context))
+        throw std::logic_error("start_services: the services of this context are already started");
+
+    // Absolute, so that it still names the same folder once the current
+    // directory has moved.
+    context.homePath = checked::absolute(std::filesystem::path(std::string(homeFolder)));
+    if (!checked::exists(context.homePath)) {
+        checked::create_directory(context.homePath);
+        checked::create_directory(context.homePath / ".keypics");
+    }
+    checked::current_path(context.homePath);
+
+    initialize_bus_once();
+    const auto& table = subscription_table();
+    for (std::size_t index = 0; index < SubscriptionCount; ++index)
+        context.subscriptions[index].queue.reset(create_subscription_queue(table[index].pattern));
+    for (std::size_t index = 0; index < SubscriptionCount; ++index)
+        context.subscriptions[index].worker = start_worker(table[index], context, context.subscriptions[index]);
+}
+
+void stop_services(ServiceContext& context)
+{
+    for (Subscription& subscription : context.subscriptions) {
+        subscription.worker.request_stop();
+        rms::close(subscription.queue);
+    }
+}
+
+ServiceContext::~ServiceContext()
+{
+    // Closing first lets a context that was never stopped end its workers
+    // instead of joining threads that wait on open queues.
+    stop_services(*this);
+    for (auto subscription = subscriptions.rbegin(); subscription != subscriptions.rend(); ++subscription) {
+        subscription->worker = std::jthread();  // requests stop and joins
+        rms::release(subscription->queue);
+    }
+}
+
+}  // namespace morva

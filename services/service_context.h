@@ -1,0 +1,90 @@
+#pragma once
+
+// The drive services' shared object: the settings that the window writes and
+// the workers read, the home folder, one subscription (queue and worker) per
+// kind of request, the bindings and the keypic clipboard.
+//
+// Life: construct, start_services, run the main window, stop_services,
+// destroy. Destruction stops and joins every worker from the last to the
+// first and releases each worker's queue after its worker has ended; only
+// then do the maps go. The bus arena stays until the process ends.
+
+#include "bus/queue.h"
+#include "bus/rms_lock.h"
+#include "services/bindings.h"
+#include "services/subscription_table.h"
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <thread>
+
+namespace morva {
+
+struct Subscription {
+    rms::QueueRef queue;
+    // Declared after the queue, so that it ends before the queue goes.
+    std::jthread worker;
+};
+
+struct ServiceContext {
+    ServiceContext() = default;
+    ~ServiceContext();
+    ServiceContext(const ServiceContext&) = delete;
+    ServiceContext& operator=(const ServiceContext&) = delete;
+
+    // Settings written whole by the window's thread and read by the workers
+    // without a lock: atomics, so that a reader sees the old or the new value.
+    // Cipher choice: 0 "AES256", 1 "XChaCha20Poly1305", 2 both layered.
+    std::atomic<std::int32_t> encryption{0};
+    // Harvest mode 0..5: "lowxor", "pixelxor", "lowmerge", "product",
+    // "colorcode", "simplepix".
+    std::atomic<std::int32_t> harvestMode{0};
+    // Whether the event log traces every event, not only "Log" events.
+    std::atomic<bool> verboseLogging{true};
+
+    // The home folder, absolute; set by start_services.
+    std::filesystem::path homePath;
+    std::array<Subscription, SubscriptionCount> subscriptions;
+
+    // Bound folder text (byte-wise order) -> binding; used only under the lock.
+    rms::RMsLock bindingsLock;
+    std::map<std::string, Binding> bindings;
+
+    // Keypic paths on the keypic clipboard; used only under the lock.
+    rms::RMsLock clipboardLock;
+    std::set<std::string> clipboard;
+
+    // The current time for binding expiries and log lines. Tests replace it
+    // before start_services.
+    std::function<std::chrono::system_clock::time_point()> clock = [] {
+        return std::chrono::system_clock::now();
+    };
+};
+
+// Starts the services on the home folder (UTF-8 text, relative to the
+// current directory or absolute):
+//  - creates the home folder and its ".keypics" when the home folder does
+//    not exist; an existing home folder is used as it is;
+//  - makes the home folder the current directory;
+//  - initialises the bus (once per process), creates the queues of the
+//    subscription table in table order, then starts their workers.
+// Throws std::filesystem::filesystem_error "absolute", "exists",
+// "create_directory" or "current_path(const path&)", the bus's
+// initialisation error, std::runtime_error when a queue cannot be created,
+// std::system_error when a thread cannot be started, and std::logic_error
+// when the context was started before.
+void start_services(ServiceContext& context, std::string_view homeFolder);
+
+// Asks every worker to stop and closes its queue, in table order; each
+// worker leaves its loop, also one waiting in the middle of a request.
+void stop_services(ServiceContext& context);
+
+}  // namespace morva
