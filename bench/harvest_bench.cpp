@@ -49,12 +49,12 @@ morva::KeyEngine loadedEngine(const char* pool) {
 
 // The harvest as plainly as it can be written: a hash set of drawn numbers
 // and a pixel read at every draw.
-std::vector<std::uint8_t> plainLowXorHarvest(morva::KeyEngine& engine) {
+morva::SecretBytes plainLowXorHarvest(morva::KeyEngine& engine) {
   engine.prepareHarvest();
   std::unordered_set<std::uint32_t> drawn;
   const std::uint32_t range = engine.drawRange.second;
   const int bits = std::bit_width(range);
-  std::vector<std::uint8_t> pool;
+  morva::SecretBytes pool;
   std::uint8_t accumulator = 0, byte = 0;
   int bitsInByte = 0;
   for (std::uint64_t u = 0; u < engine.unitsPerKey * engine.reap; ++u) {
@@ -104,7 +104,7 @@ void harvestAgainstBaseline(benchmark::State& state, const char* pool) {
   morva::KeyEngine engine = loadedEngine(pool);
   engine.prepareHarvest();
   engine.harvest();
-  const std::vector<std::uint8_t> harvested = engine.pool;
+  const morva::SecretBytes harvested = engine.pool;
   if (plainLowXorHarvest(engine) != harvested) state.SkipWithError("pools differ from the plain harvest");
   double baseline = 1e300;
   for (int i = 0; i < 3; ++i) baseline = std::min(baseline, secondsOf([&] { plainLowXorHarvest(engine); }));

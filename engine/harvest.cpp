@@ -3,10 +3,10 @@
 // into key bytes. Nothing random enters, so the same inputs always give the
 // same pool, and a larger pool begins with the keys of a smaller one.
 #include <bit>
-#include <random>
 #include <stdexcept>
 
 #include "engine/key_engine.h"
+#include "engine/seed_mixing.h"
 
 namespace morva {
 namespace {
@@ -14,11 +14,13 @@ namespace {
 // Keypic orientation for each value of the sixth PIN digit.
 constexpr std::int32_t kPinOrientation[10] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 3};
 
-void appendSignExtended(std::vector<std::uint32_t>& values, std::string_view bytes) {
+using SeedValues = std::vector<std::uint32_t, WipingAllocator<std::uint32_t>>;
+
+void appendSignExtended(SeedValues& values, std::string_view bytes) {
   for (const char c : bytes) values.push_back(static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(c))));
 }
 
-void appendSignExtended(std::vector<std::uint32_t>& values, const std::array<std::uint8_t, 32>& digest) {
+void appendSignExtended(SeedValues& values, const std::array<std::uint8_t, 32>& digest) {
   appendSignExtended(values, std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()));
 }
 
@@ -27,14 +29,13 @@ void appendSignExtended(std::vector<std::uint32_t>& values, const std::array<std
 void KeyEngine::prepareHarvest(std::optional<std::int32_t> orientationOverride) {
   keypic.setOrientation(orientationOverride.value_or(pinDigits.size() == 6 ? kPinOrientation[pinDigits[5]] : 0));
 
-  std::vector<std::uint32_t> seed(pinDigits.begin(), pinDigits.end());
+  SeedValues seed(pinDigits.begin(), pinDigits.end());
   appendSignExtended(seed, std::string_view(pin).substr(0, pin.size() < 6 ? pin.size() : pin.size() - 6));
   appendSignExtended(seed, factor);
   appendSignExtended(seed, keypic.digest);
   for (const PixelImage& extra : extraImages) appendSignExtended(seed, extra.digest);
 
-  std::uint32_t words[4];
-  std::seed_seq(seed.begin(), seed.end()).generate(words, words + 4);
+  const std::array<std::uint32_t, 4> words = mixSeed(seed);
   // pcg32(initial state, stream): increment = stream * 2 + 1, state = (initial + increment) * multiplier + increment.
   generator = pcg32(words[2] | std::uint64_t{words[3]} << 32, words[0] | std::uint64_t{words[1]} << 32);
   if (sessionKey) generator.set_stream(*sessionKey);  // replaces the increment only

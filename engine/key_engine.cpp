@@ -1,5 +1,7 @@
 #include "engine/key_engine.h"
 
+#include <string.h>
+
 #include <cmath>
 #include <deque>
 #include <filesystem>
@@ -15,6 +17,11 @@ namespace args = switch_arguments;
 KeyEngine::KeyEngine() = default;
 
 KeyEngine::KeyEngine(int count, const char* const* arguments) { parseArguments(count, arguments); }
+
+KeyEngine::~KeyEngine() {
+  ::explicit_bzero(pin.data(), pin.size());
+  ::explicit_bzero(pinDigits.data(), pinDigits.size() * sizeof(pinDigits[0]));
+}
 
 const std::map<std::string, std::int32_t, std::less<>>& KeyEngine::modeTable() {
   static const std::map<std::string, std::int32_t, std::less<>> table{
@@ -92,7 +99,9 @@ void KeyEngine::addPlainArgument(std::string_view element) {
 }
 
 void KeyEngine::setPin(std::string_view text) {
-  pin = std::string(text);
+  std::string fresh(text);
+  ::explicit_bzero(pin.data(), pin.size());
+  pin = std::move(fresh);
   pinDigits.clear();
   if (text.size() < 6) {
     if (text == "*") return;

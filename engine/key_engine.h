@@ -16,6 +16,7 @@
 
 #include "engine/drawn_set.h"
 #include "engine/pixel_image.h"
+#include "engine/secret_bytes.h"
 
 namespace morva {
 
@@ -28,6 +29,12 @@ class KeyEngine {
 
   KeyEngine();
   KeyEngine(int count, const char* const* arguments);
+  // Wipes the PIN and the keys.
+  ~KeyEngine();
+  KeyEngine(const KeyEngine&) = default;
+  KeyEngine(KeyEngine&&) = default;
+  KeyEngine& operator=(const KeyEngine&) = default;
+  KeyEngine& operator=(KeyEngine&&) = default;
 
   // Processes every element of the vector; there is no program-name element.
   void parseArguments(int count, const char* const* arguments);
@@ -80,7 +87,7 @@ class KeyEngine {
   // Working state and results.
   PixelImage keypic;
   std::vector<PixelImage> extraImages;
-  std::vector<std::uint8_t> pool;
+  SecretBytes pool;
   std::vector<std::uint8_t> nonce;
   std::string outputBuffer;
   std::uint64_t unitsPerKey = 0;

@@ -52,8 +52,8 @@ std::optional<std::int32_t> keyIndex(std::string_view text) {
   return static_cast<std::int32_t>(value);
 }
 
-std::vector<std::uint8_t> keyBytes(std::string_view text) {
-  std::vector<std::uint8_t> bytes;
+SecretBytes keyBytes(std::string_view text) {
+  SecretBytes bytes;
   for (std::size_t at = 0; at + 1 < text.size(); at += 2) {
     const std::string_view pair = text.substr(at, 2);
     const bool negative = pair[0] == '-';

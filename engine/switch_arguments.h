@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/secret_bytes.h"
+
 namespace morva::switch_arguments {
 
 // Leading decimal int: blanks and a sign allowed, trailing text ignored.
@@ -27,7 +29,7 @@ std::optional<std::int32_t> keyIndex(std::string_view text);
 
 // Key bytes read in character pairs, each an optionally negated hexadecimal
 // number; pairs without a digit are skipped, a final odd character ignored.
-std::vector<std::uint8_t> keyBytes(std::string_view text);
+SecretBytes keyBytes(std::string_view text);
 
 // Pool count: leading number when the text starts with a digit or sign,
 // otherwise 1; multiplied by 1024 when the text holds a 'k'.

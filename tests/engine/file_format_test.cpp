@@ -199,7 +199,7 @@ TEST(LayeredCipher, InnerUsesKeyIndexAndOuterTheNextKeyModuloReap) {
   writeFile(dir / "plain", "layered");
   KeyEngine engine = keyed(kCiphers[2], {"-e", "-ff", "-t", dir / "plain", "-u", dir / "sealed"});
   const auto key = [](unsigned seed) {
-    std::vector<std::uint8_t> k(32);
+    SecretBytes k(32);
     for (unsigned i = 0; i < 32; ++i) k[i] = static_cast<std::uint8_t>(seed + i);
     return k;
   };

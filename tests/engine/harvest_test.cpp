@@ -3,9 +3,11 @@
 
 #include <cryptopp/sha.h>
 
+#include <algorithm>
 #include <random>
 
 #include "engine/hex_text.h"
+#include "engine/seed_mixing.h"
 
 #include "engine_helpers.h"
 #include "test_pictures.h"
@@ -46,10 +48,11 @@ TEST_F(Harvest, SameInputsGiveTheSamePoolInEveryMode) {
 
 TEST_F(Harvest, EverySeedInputMattersAndExtraPictureOrderDoesNot) {
   const std::vector<std::string> base{"-p", "ab246810", "-o", "2", dir / "one.ppm", dir / "two.ppm"};
-  const auto with = [&](std::vector<std::string> more) {
+  const auto with = [&](std::vector<std::string> more) -> std::vector<std::uint8_t> {
     std::vector<std::string> arguments = base;
     arguments.insert(arguments.end(), more.begin(), more.end());  // later switches win
-    return harvested(arguments).pool;
+    const KeyEngine engine = harvested(arguments);
+    return {engine.pool.begin(), engine.pool.end()};
   };
   const auto reference = with({});
   EXPECT_NE(with({"-p", "xb246810"}), reference) << "PIN characters before the last six";
@@ -57,35 +60,17 @@ TEST_F(Harvest, EverySeedInputMattersAndExtraPictureOrderDoesNot) {
   EXPECT_NE(with({"-y", "1"}), reference) << "session key";
   EXPECT_NE(with({"-y", "1"}), with({"-y", "2"})) << "two session keys";
   std::vector<std::string> swapped{"-p", "ab246810", "-o", "2", dir / "two.ppm", dir / "one.ppm"};
-  EXPECT_EQ(harvested(swapped).pool, reference) << "extra picture order";
+  EXPECT_TRUE(std::ranges::equal(harvested(swapped).pool, reference)) << "extra picture order";
   EXPECT_EQ(with({"-factor", ""}), with({"-f", ""})) << "empty factor";
 }
 
-// Seeding written out step by step, independently of the library calls the
-// engine makes: seed-sequence mixing of the seed values, then PCG32 steps.
+// Seeding written out step by step: the standard library's seed sequence for
+// the mixing, then the increment and state formulas and PCG32 steps by hand.
 std::vector<std::uint32_t> referenceOutputs(const std::vector<std::uint32_t>& values, std::optional<std::uint64_t> session,
                                             int count) {
   constexpr std::uint64_t kMultiplier = 6364136223846793005u;
-  std::uint32_t w[4] = {0x8B8B8B8B, 0x8B8B8B8B, 0x8B8B8B8B, 0x8B8B8B8B};
-  const auto T = [](std::uint32_t x) { return x ^ (x >> 27); };
-  const std::size_t s = values.size();
-  const std::size_t m = std::max<std::size_t>(s + 1, 4);
-  for (std::size_t k = 0; k < m; ++k) {
-    const std::uint32_t r1 = 1664525u * T(w[k % 4] ^ w[(k + 1) % 4] ^ w[(k + 3) % 4]);
-    const std::uint32_t r2 = k == 0 ? r1 + static_cast<std::uint32_t>(s)
-                             : k <= s ? r1 + static_cast<std::uint32_t>(k % 4) + values[k - 1]
-                                      : r1 + static_cast<std::uint32_t>(k % 4);
-    w[(k + 1) % 4] += r1;
-    w[(k + 2) % 4] += r2;
-    w[k % 4] = r2;
-  }
-  for (std::size_t k = m; k < m + 4; ++k) {
-    const std::uint32_t r3 = 1566083941u * T(w[k % 4] + w[(k + 1) % 4] + w[(k + 3) % 4]);
-    const std::uint32_t r4 = r3 - static_cast<std::uint32_t>(k % 4);
-    w[(k + 1) % 4] ^= r3;
-    w[(k + 2) % 4] ^= r4;
-    w[k % 4] = r4;
-  }
+  std::uint32_t w[4];
+  std::seed_seq(values.begin(), values.end()).generate(w, w + 4);
   std::uint64_t increment = ((w[0] + (std::uint64_t{w[1]} << 32)) * 2 + 1);
   std::uint64_t state = ((w[2] + (std::uint64_t{w[3]} << 32)) + increment) * kMultiplier + increment;
   if (session) increment = *session * 2 + 1;
@@ -98,6 +83,17 @@ std::vector<std::uint32_t> referenceOutputs(const std::vector<std::uint32_t>& va
     outputs.push_back(shifted >> rotation | shifted << ((32 - rotation) & 31));
   }
   return outputs;
+}
+
+TEST(SeedMixing, MatchesTheStandardSeedSequence) {
+  for (const std::size_t length : {0, 1, 3, 4, 5, 38, 200}) {
+    std::vector<std::uint32_t> values(length);
+    for (std::size_t i = 0; i < length; ++i) values[i] = static_cast<std::uint32_t>(i * 2654435761u + 0xFFFFFF80u);
+    std::uint32_t expected[4];
+    std::seed_seq(values.begin(), values.end()).generate(expected, expected + 4);
+    const auto mixed = mixSeed(values);
+    EXPECT_TRUE(std::equal(mixed.begin(), mixed.end(), expected)) << length;
+  }
 }
 
 TEST_F(Harvest, GeneratorFollowsTheSeedingArithmetic) {
@@ -158,8 +154,8 @@ TEST_F(Harvest, DrawsAreDistinctAndRejectionsCounted) {
 
 TEST_F(Harvest, BlackPixelsGiveKnownBytes) {
   test::writePpm(dir / "key.ppm", 64, 64, [](std::uint64_t, std::uint64_t, std::uint8_t rgb[3]) { rgb[0] = rgb[1] = rgb[2] = 0; });
-  EXPECT_EQ(harvested({"-p", "112233", "-m", "product", "-o", "1"}).pool, std::vector<std::uint8_t>(32, 1));
-  EXPECT_EQ(harvested({"-p", "112233", "-m", "lowxor", "-o", "1"}).pool, std::vector<std::uint8_t>(32, 0));
+  EXPECT_EQ(harvested({"-p", "112233", "-m", "product", "-o", "1"}).pool, SecretBytes(32, 1));
+  EXPECT_EQ(harvested({"-p", "112233", "-m", "lowxor", "-o", "1"}).pool, SecretBytes(32, 0));
 }
 
 TEST_F(Harvest, SixthPinDigitChoosesTheOrientation) {
