@@ -20,7 +20,8 @@ KeyEngine::KeyEngine(int count, const char* const* arguments) { parseArguments(c
 
 KeyEngine::~KeyEngine() {
   ::explicit_bzero(pin.data(), pin.size());
-  ::explicit_bzero(pinDigits.data(), pinDigits.size() * sizeof(pinDigits[0]));
+  // explicit_bzero takes no null pointer, which is what an empty vector may hold.
+  if (!pinDigits.empty()) ::explicit_bzero(pinDigits.data(), pinDigits.size() * sizeof(pinDigits[0]));
 }
 
 const std::map<std::string, std::int32_t, std::less<>>& KeyEngine::modeTable() {

@@ -4,7 +4,9 @@
 // named after the operation ("exists", "create_directory", ...), the names
 // under which the services report them.
 
+#include <cstdint>
 #include <filesystem>
+#include <vector>
 
 namespace morva::checked {
 
@@ -22,5 +24,31 @@ void create_directory(const std::filesystem::path& path);
 // Makes the path the process's current directory. Raises
 // "current_path(const path&)".
 void current_path(const std::filesystem::path& path);
+
+// The status of the path, following links. A missing path, or one whose
+// type cannot be told, is not an error; any other failure raises
+// `operation` ("status", "directory_entry::status").
+std::filesystem::file_status status(const std::filesystem::path& path, const char* operation = "status");
+
+// Whether the path is a folder (following links); see status().
+bool is_folder(const std::filesystem::path& path, const char* operation = "status");
+
+// The entries of a folder, one level, in listing order. Raises
+// "directory_iterator::directory_iterator" when the folder cannot be listed
+// and "directory_iterator::operator++" when the listing breaks off.
+std::vector<std::filesystem::path> folder_entries(const std::filesystem::path& folder);
+
+// The absolute path with links resolved. Raises "canonical".
+std::filesystem::path canonical(const std::filesystem::path& path);
+
+// Removes a file, or a folder with everything below it; returns how many
+// entries went. Raises "remove_all".
+std::uintmax_t remove_all(const std::filesystem::path& path);
+
+// Removes one file or empty folder; returns whether it existed. Raises "remove".
+bool remove(const std::filesystem::path& path);
+
+// Gives `target` the last-write time of `source`. Raises "last_write_time".
+void copy_last_write_time(const std::filesystem::path& source, const std::filesystem::path& target);
 
 }  // namespace morva::checked

@@ -1,26 +1,76 @@
 #include "services/copy_workers.h"
 
+#include "services/checked_filesystem.h"
+#include "services/drive_paths.h"
+#include "services/encrypted_files.h"
+#include "services/file_engine.h"
+#include "services/folder_fan_out.h"
+#include "services/main_window.h"
+#include "services/no_overwrite_copy.h"
 #include "services/service_context.h"
-#include "services/unfinished_worker.h"
+#include "services/service_log.h"
+#include "services/worker_loop.h"
+
+#include <fmt/format.h>
+
+#include <filesystem>
 
 namespace morva {
 
+namespace fs = std::filesystem;
+
 namespace {
 
-constexpr std::string_view FailurePrefix = "ERROR: VELT exception:";
+constexpr FanOutTags CopyTags{"CopyUnknownSrc", "CopyUnknownDst", "CopyFileSrc", "CopyFileDst"};
+
+void expand_copy(const std::string& source, const std::string& destination)
+{
+    if (checked::is_folder(source)) {
+        if (holds_only_encrypted(source))
+            fan_out_folder(source, destination, CopyTags);
+        else
+            publish_log(fmt::format("ERROR: folder '{}' NOT previously encrypted by MorvaDrive!", source));
+    } else if (looks_encrypted(source)) {
+        rms::publish_group({rms::Event("CopyFileSrc", source), rms::Event("CopyFileDst", destination)});
+    } else {
+        publish_log(fmt::format("ERROR: file '{}' NOT previously encrypted by MorvaDrive!", source));
+    }
+}
+
+void copy_with_time(const fs::path& source, const std::string& destination, const fs::path& target)
+{
+    publish_log(fmt::format("Copying {}...", source.string()));
+    const std::int64_t copyMillis = milliseconds_taken([&] { copy_without_overwrite(source, target); });
+    publish_log(fmt::format("... copy took {}ms", copyMillis));
+    checked::copy_last_write_time(source, target);
+    if (is_current_directory(destination))
+        if (const auto window = main_window())
+            window->InsertFileItem(target, false);
+}
+
+void copy_file(const std::string& source, const std::string& destination)
+{
+    const fs::path sourcePath(source);
+    const fs::path target = fs::path(destination) / entry_name(sourcePath);
+    try {
+        copy_with_time(sourcePath, destination, target);
+    } catch (const std::exception& error) {
+        publish_log("ERROR: VELT exception:" + std::string(error.what()));
+    }
+}
 
 }  // namespace
 
 void copy_unknown_worker(std::stop_token stop, ServiceContext& context)
 {
-    run_unfinished_worker(stop, context.subscriptions[CopyUnknownSubscription].queue, "copy_unknown_worker",
-                          {RequestField::Text, RequestField::Text}, FailurePrefix);
+    run_worker_loop(stop, context.subscriptions[CopyUnknownSubscription].queue, text_pair_handler(expand_copy),
+                    log_failure_with("ERROR: "));
 }
 
 void copy_file_worker(std::stop_token stop, ServiceContext& context)
 {
-    run_unfinished_worker(stop, context.subscriptions[CopyFileSubscription].queue, "copy_file_worker",
-                          {RequestField::Text, RequestField::Text}, FailurePrefix);
+    run_worker_loop(stop, context.subscriptions[CopyFileSubscription].queue, text_pair_handler(copy_file),
+                    log_failure_with("ERROR: "));
 }
 
 }  // namespace morva

@@ -11,4 +11,8 @@ namespace morva {
 // object does not exist.
 bool same_file_object(const std::filesystem::path& first, const std::filesystem::path& second);
 
+// Whether both paths exist and name the same file system object; false
+// when either identity cannot be read.
+bool same_existing_file_object(const std::filesystem::path& first, const std::filesystem::path& second) noexcept;
+
 }  // namespace morva

@@ -1,28 +1,177 @@
 #include "services/folder_workers.h"
 
-#include "services/unfinished_worker.h"
+#include "services/checked_filesystem.h"
+#include "services/drive_paths.h"
+#include "services/keypic_icon_workers.h"
+#include "services/main_window.h"
+#include "services/service_context.h"
+#include "services/service_log.h"
+#include "services/worker_loop.h"
+
+#include <fmt/format.h>
+
+#include <filesystem>
+#include <memory>
 
 namespace morva {
 
+namespace fs = std::filesystem;
+
 namespace {
 
-constexpr std::string_view FailurePrefix = "ERROR: ";
+// Keeps the file view's repainting off while it is refilled, and turns it
+// back on however the refill ends.
+class FileViewRedrawOff {
+public:
+    explicit FileViewRedrawOff(std::shared_ptr<MainWindowOperations> window) : window_(std::move(window))
+    {
+        if (window_)
+            window_->SetFileViewRedraw(false);
+    }
+    ~FileViewRedrawOff()
+    {
+        if (window_)
+            window_->SetFileViewRedraw(true);
+    }
+    FileViewRedrawOff(const FileViewRedrawOff&) = delete;
+    FileViewRedrawOff& operator=(const FileViewRedrawOff&) = delete;
+
+private:
+    std::shared_ptr<MainWindowOperations> window_;
+};
+
+void list_keypics(ServiceContext& context, const fs::path& folder, MainWindowOperations* window)
+{
+    if (window)
+        window->ClearKeypicView();
+    for (const fs::path& keypic : checked::folder_entries(folder / ".keypics")) {
+        if (is_temporary_file(keypic) || checked::is_folder(keypic, "directory_entry::status"))
+            continue;
+        if (const auto index = recorded_keypic_icon(context, keypic.string())) {
+            if (window)
+                window->InsertKeypicItem(keypic, *index);
+        } else {
+            rms::publish_group({rms::Event("KeyPicDecode", keypic.string()),
+                                rms::Event("KeyPicDecodeShadow", folder.string())});
+        }
+    }
+}
+
+void list_entries(const fs::path& folder, const std::shared_ptr<MainWindowOperations>& window)
+{
+    if (!window)
+        return;
+    const FileViewRedrawOff redrawOff(window);
+    window->ClearFileView();
+    for (const fs::path& entry : checked::folder_entries(folder)) {
+        if (is_temporary_file(entry))
+            continue;
+        if (!checked::is_folder(entry, "directory_entry::status")) {
+            window->InsertFileItem(entry, false);
+        } else if (entry.filename() != ".keypics") {
+            window->EnsureTreeItem(entry);
+            window->InsertFileItem(entry, true);
+        }
+    }
+    const SortState sort = window->GetSortState();
+    window->SortFileView(sort.column, sort.descending);
+}
+
+void open_folder(ServiceContext& context, const std::string& folderText)
+{
+    if (!checked::exists(fs::path(folderText) / ".keypics")) {
+        publish_log(fmt::format("ERROR: attempted open of illegal folder {}", folderText));
+        return;
+    }
+    const fs::path folder = checked::canonical(folderText);
+    checked::current_path(folder);
+    publish_log(fmt::format("Opening {}", folder.string()));
+    const auto window = main_window();
+    if (window)
+        window->EnsureTreeItem(folder);
+    list_keypics(context, folder, window.get());
+    list_entries(folder, window);
+}
+
+// One plain name: a folder of that name lands right inside the parent.
+bool plain_folder_name(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name != ".keypics" &&
+           name.find_first_of(std::string_view("/\0", 2)) == std::string::npos;
+}
+
+void create_folder(const std::string& parent, const std::string& name)
+{
+    if (!plain_folder_name(name)) {
+        publish_log(fmt::format("ERROR: illegal folder name '{}'", name));
+        return;
+    }
+    const fs::path folder = fs::path(parent) / name;
+    publish_log(fmt::format("Creating {} [and .keypics]", folder.string()));
+    checked::create_directory(folder);
+    checked::create_directory(folder / ".keypics");
+    const auto window = main_window();
+    if (!window)
+        return;
+    if (is_current_directory(parent))
+        window->InsertFileItem(folder, true);
+    window->EnsureTreeItem(folder);
+}
+
+// Only what lies below the home folder may be deleted: never the home
+// folder itself, nor anything outside the drive. A link inside the drive is
+// removed as a link.
+bool inside_home(const ServiceContext& context, const fs::path& path)
+{
+    fs::path normal = fs::absolute(path).lexically_normal();
+    if (!normal.has_filename())
+        normal = normal.parent_path();
+    return normal.has_filename() && lies_within(normal.parent_path(), context.homePath);
+}
+
+void delete_entry(const ServiceContext& context, const std::string& pathText)
+{
+    publish_log(fmt::format("Deleting file (OR folder) {}", pathText));
+    const fs::path path(pathText);
+    if (!inside_home(context, path)) {
+        publish_log(fmt::format("ERROR: {} is not inside the drive {}; nothing deleted", pathText,
+                                context.homePath.string()));
+        return;
+    }
+    const bool wasFolder = checked::is_folder(path);
+    if (checked::remove_all(path) == 0)
+        return;
+    const auto window = main_window();
+    if (!window)
+        return;
+    window->RemoveFileItem(path);
+    if (!wasFolder)
+        return;
+    if (const TreeItem item = window->FindTreeItem(path); item != TreeItem::None)
+        window->DeleteTreeItem(item);
+}
 
 }  // namespace
 
 void folder_new_worker(std::stop_token stop, const rms::QueueRef& queue)
 {
-    run_unfinished_worker(stop, queue, "folder_new_worker", {RequestField::Text, RequestField::Text}, FailurePrefix);
+    run_worker_loop(stop, queue, text_pair_handler(create_folder), log_failure_with("ERROR: "));
 }
 
-void folder_open_worker(std::stop_token stop, const rms::QueueRef& queue)
+void folder_open_worker(std::stop_token stop, ServiceContext& context)
 {
-    run_unfinished_worker(stop, queue, "folder_open_worker", {RequestField::Text}, FailurePrefix);
+    run_worker_loop(
+        stop, context.subscriptions[FolderOpenSubscription].queue,
+        [&context](RequestReader& reader) { open_folder(context, reader.text()); },
+        log_failure_with("ERROR: "));
 }
 
-void unknown_delete_worker(std::stop_token stop, const rms::QueueRef& queue)
+void unknown_delete_worker(std::stop_token stop, ServiceContext& context)
 {
-    run_unfinished_worker(stop, queue, "unknown_delete_worker", {RequestField::Text}, FailurePrefix);
+    run_worker_loop(
+        stop, context.subscriptions[UnknownDeleteSubscription].queue,
+        [&context](RequestReader& reader) { delete_entry(context, reader.text()); },
+        log_failure_with("ERROR: "));
 }
 
 }  // namespace morva

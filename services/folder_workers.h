@@ -10,11 +10,15 @@
 
 namespace morva {
 
-// "FolderNew1" parent folder, "FolderNew2" the new folder's name.
+struct ServiceContext;
+
+// "FolderNew1" parent folder, "FolderNew2" the new folder's name: one plain
+// name, not ".", "..", ".keypics" or anything with a separator.
 void folder_new_worker(std::stop_token stop, const rms::QueueRef& queue);
-// "FolderOpen" folder.
-void folder_open_worker(std::stop_token stop, const rms::QueueRef& queue);
-// "UnknownDelete" file or folder.
-void unknown_delete_worker(std::stop_token stop, const rms::QueueRef& queue);
+// "FolderOpen" folder. Only a drive folder (one with ".keypics") opens.
+void folder_open_worker(std::stop_token stop, ServiceContext& context);
+// "UnknownDelete" file or folder inside the home folder; a folder goes with
+// everything below it.
+void unknown_delete_worker(std::stop_token stop, ServiceContext& context);
 
 }  // namespace morva

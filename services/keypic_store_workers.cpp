@@ -1,43 +1,136 @@
 #include "services/keypic_store_workers.h"
 
+#include "services/checked_filesystem.h"
+#include "services/drive_paths.h"
+#include "services/main_window.h"
+#include "services/no_overwrite_copy.h"
 #include "services/service_context.h"
-#include "services/unfinished_worker.h"
+#include "services/service_log.h"
+#include "services/worker_loop.h"
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
 
 namespace morva {
 
+namespace fs = std::filesystem;
+
 namespace {
 
-constexpr std::string_view FailurePrefix = "ERROR: ";
+using namespace std::chrono_literals;
+
+constexpr auto ArrivalPoll = 100ms;
+
+void copy_into_store(const std::string& picture, const std::string& folder)
+{
+    const fs::path keypic = fs::path(folder) / ".keypics" / entry_name(picture);
+    if (!checked::exists(keypic))
+        copy_without_overwrite(picture, keypic);
+}
+
+// Waits until the keypic exists. False when it does not appear within the
+// wait, or when stop is requested.
+bool wait_for_arrival(const fs::path& keypic, std::chrono::milliseconds wait, std::stop_token stop)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + wait;
+    std::mutex mutex;
+    std::condition_variable_any stopped;
+    std::unique_lock lock(mutex);
+    while (!checked::exists(keypic)) {
+        if (std::chrono::steady_clock::now() >= giveUp)
+            return false;
+        stopped.wait_for(lock, stop, ArrivalPoll, [] { return false; });
+        if (stop.stop_requested())
+            return false;
+    }
+    return true;
+}
+
+void delete_keypic(const ServiceContext& context, const std::string& keypicText, std::stop_token stop)
+{
+    publish_log(fmt::format("Deleting [keypic] {}", keypicText));
+    const fs::path keypic(keypicText);
+    if (!wait_for_arrival(keypic, context.keypicArrivalWait, stop)) {
+        if (!stop.stop_requested())
+            publish_log(fmt::format("ERROR: keypic {} did not appear within {}ms; nothing deleted", keypicText,
+                                    context.keypicArrivalWait.count()));
+        return;
+    }
+    if (!checked::remove(keypic))
+        return;
+    if (const auto window = main_window())
+        window->RemoveKeypicItem(keypic);
+}
+
+void add_to_clipboard(ServiceContext& context, const std::string& keypic)
+{
+    publish_log(fmt::format("Adding to clipboard [keypic] {}", keypic));
+    std::lock_guard lock(context.clipboardLock);
+    context.clipboard.insert(keypic);
+    context.clipboardSize = context.clipboard.size();
+}
+
+void paste_clipboard(ServiceContext& context, const std::string& folder)
+{
+    publish_log(fmt::format("Pasting {} items from clipboard to {}", context.clipboardSize.load(), folder));
+    std::lock_guard lock(context.clipboardLock);
+    for (const std::string& keypic : context.clipboard)
+        rms::publish_group({rms::Event("KeyPicCopySrc", keypic), rms::Event("KeyPicCopyDst", folder),
+                            rms::Event("KeyPicDecode", keypic), rms::Event("KeyPicDecodeShadow", folder)});
+}
+
+void clear_clipboard(ServiceContext& context)
+{
+    publish_log(fmt::format("Clearing {} items from clipboard!", context.clipboardSize.load()));
+    std::lock_guard lock(context.clipboardLock);
+    context.clipboard.clear();
+    context.clipboardSize = 0;
+}
 
 }  // namespace
 
 void keypic_copy_worker(std::stop_token stop, const rms::QueueRef& queue)
 {
-    run_unfinished_worker(stop, queue, "keypic_copy_worker", {RequestField::Text, RequestField::Text},
-                          FailurePrefix);
+    run_worker_loop(stop, queue, text_pair_handler(copy_into_store), log_failure_with("ERROR: "));
 }
 
-void keypic_delete_worker(std::stop_token stop, const rms::QueueRef& queue)
+void keypic_delete_worker(std::stop_token stop, ServiceContext& context)
 {
-    run_unfinished_worker(stop, queue, "keypic_delete_worker", {RequestField::Text}, FailurePrefix);
+    run_worker_loop(
+        stop, context.subscriptions[KeypicDeleteSubscription].queue,
+        [&context, stop](RequestReader& reader) { delete_keypic(context, reader.text(), stop); },
+        log_failure_with("ERROR: "));
 }
 
 void clipboard_copy_worker(std::stop_token stop, ServiceContext& context)
 {
-    run_unfinished_worker(stop, context.subscriptions[ClipboardCopySubscription].queue, "clipboard_copy_worker",
-                          {RequestField::Text}, FailurePrefix);
+    run_worker_loop(
+        stop, context.subscriptions[ClipboardCopySubscription].queue,
+        [&context](RequestReader& reader) { add_to_clipboard(context, reader.text()); },
+        log_failure_with("ERROR: "));
 }
 
 void clipboard_paste_worker(std::stop_token stop, ServiceContext& context)
 {
-    run_unfinished_worker(stop, context.subscriptions[ClipboardPasteSubscription].queue, "clipboard_paste_worker",
-                          {RequestField::Text}, FailurePrefix);
+    run_worker_loop(
+        stop, context.subscriptions[ClipboardPasteSubscription].queue,
+        [&context](RequestReader& reader) { paste_clipboard(context, reader.text()); },
+        log_failure_with("ERROR: "));
 }
 
 void clipboard_clear_worker(std::stop_token stop, ServiceContext& context)
 {
-    run_unfinished_worker(stop, context.subscriptions[ClipboardClearSubscription].queue, "clipboard_clear_worker",
-                          {RequestField::Tag}, FailurePrefix);
+    run_worker_loop(
+        stop, context.subscriptions[ClipboardClearSubscription].queue,
+        [&context](RequestReader& reader) {
+            reader.tag();
+            clear_clipboard(context);
+        },
+        log_failure_with("ERROR: "));
 }
 
 }  // namespace morva

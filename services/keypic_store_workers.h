@@ -13,12 +13,16 @@ namespace morva {
 struct ServiceContext;
 
 // "KeyPicCopySrc" picture path, "KeyPicCopyDst" destination drive folder.
+// A keypic of that name already in the store stays as it is.
 void keypic_copy_worker(std::stop_token stop, const rms::QueueRef& queue);
-// "KeyPicDelete" keypic path.
-void keypic_delete_worker(std::stop_token stop, const rms::QueueRef& queue);
+// "KeyPicDelete" keypic path. A keypic that is not there yet may still be
+// on its way into the store: the worker waits for it, up to the context's
+// keypicArrivalWait, and stops waiting when the services stop.
+void keypic_delete_worker(std::stop_token stop, ServiceContext& context);
 // "KeyPicClipboardCopy" keypic path.
 void clipboard_copy_worker(std::stop_token stop, ServiceContext& context);
-// "KeyPicClipboardPaste" destination drive folder.
+// "KeyPicClipboardPaste" destination drive folder: every keypic on the
+// clipboard is copied there and gets its icon.
 void clipboard_paste_worker(std::stop_token stop, ServiceContext& context);
 // "KeyPicClipboardClear", data ignored.
 void clipboard_clear_worker(std::stop_token stop, ServiceContext& context);

@@ -11,7 +11,10 @@
 
 #include "bus/queue.h"
 #include "bus/rms_lock.h"
+#include "engine/pixel_image.h"
 #include "services/bindings.h"
+#include "services/main_window.h"
+#include "services/owned_handles.h"
 #include "services/subscription_table.h"
 
 #include <array>
@@ -58,9 +61,29 @@ struct ServiceContext {
     rms::RMsLock bindingsLock;
     std::map<std::string, Binding> bindings;
 
-    // Keypic paths on the keypic clipboard; used only under the lock.
+    // Keypic paths on the keypic clipboard; used only under the lock. The
+    // window reads the number of entries from clipboardSize, which the
+    // workers keep equal to clipboard.size() while they hold the lock.
     rms::RMsLock clipboardLock;
     std::set<std::string> clipboard;
+    std::atomic<std::size_t> clipboardSize{0};
+
+    // Keypic path text (byte-wise order) -> image index in the keypic view's
+    // image list, for every keypic whose icon was made; used only under the
+    // lock, one lookup or update at a time.
+    rms::RMsLock keypicIconIndexLock;
+    std::map<std::string, std::int64_t> keypicIconIndex;
+
+    // Pictures travelling between the keypic icon workers as 64-bit handles.
+    // A picture whose event is never received (its queue closed at shutdown)
+    // is freed with the context.
+    OwnedHandles<PixelImage> pictureHandles;
+    OwnedHandles<IconImage> iconHandles;
+
+    // How long a keypic deletion waits for a keypic that is still being
+    // copied into its store before it gives up. Tests shorten it before
+    // start_services.
+    std::chrono::milliseconds keypicArrivalWait{30'000};
 
     // The current time for binding expiries and log lines. Tests replace it
     // before start_services.

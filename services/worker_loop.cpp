@@ -50,6 +50,15 @@ ReceivedEvent RequestReader::event()
     return event;
 }
 
+RequestHandler text_pair_handler(TextPairHandler handle)
+{
+    return [handle = std::move(handle)](RequestReader& reader) {
+        const std::string first = reader.text();
+        const std::string second = reader.text();
+        handle(first, second);
+    };
+}
+
 FailureReport log_failure_with(std::string prefix)
 {
     return [prefix = std::move(prefix)](std::string_view message) { publish_log(prefix + std::string(message)); };

@@ -56,6 +56,12 @@ private:
 struct RequestAbandoned {};
 
 using RequestHandler = std::function<void(RequestReader&)>;
+
+// A handler for requests of two texts, such as a source and a destination:
+// both are received, first one first, then handed to `handle`.
+using TextPairHandler = std::function<void(const std::string& first, const std::string& second)>;
+RequestHandler text_pair_handler(TextPairHandler handle);
+
 // Reports a failure's message; what it throws is dropped.
 using FailureReport = std::function<void(std::string_view message)>;
 

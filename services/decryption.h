@@ -1,0 +1,26 @@
+#pragma once
+
+// Decrypting one drive file with the binding of the folder shown (the
+// process's current directory). The window calls it directly on its own
+// thread: to open a file (plaintext written to a named file) and to drag a
+// file out (plaintext kept in the engine's outputBuffer).
+
+#include "engine/key_engine.h"
+
+#include <optional>
+#include <string>
+
+namespace morva {
+
+struct ServiceContext;
+
+// Decrypts the drive file `source` (UTF-8 path) with `engine`, a key engine
+// in its default state that the caller owns. With `output`, the plaintext is
+// written to that file, readable and writable by the owner only; without it,
+// the plaintext stays in engine.outputBuffer and no file is written.
+// Returns true when a binding was found and the decryption succeeded; false
+// otherwise, after a "Log" line saying why. Throws nothing of its own.
+bool decrypt_file(ServiceContext& context, const std::string& source, KeyEngine& engine,
+                  const std::optional<std::string>& output);
+
+}  // namespace morva

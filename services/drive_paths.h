@@ -1,0 +1,29 @@
+#pragma once
+
+// Path questions that the workers share.
+
+#include <filesystem>
+
+namespace morva {
+
+// The last element of a path as written, ignoring a trailing separator and
+// "." steps: the name a file or folder keeps when it is put into a drive
+// folder. Throws std::invalid_argument when the path names no entry (an
+// empty path, a root, a name ending in "..").
+std::filesystem::path entry_name(const std::filesystem::path& path);
+
+// Whether the entry is an unfinished output: a hidden temporary file that a
+// write leaves behind only when it was cut short. Folder listings skip them.
+bool is_temporary_file(const std::filesystem::path& path);
+
+// Whether the folder is the process's current directory, the folder shown,
+// compared by file identity. Throws std::filesystem::filesystem_error
+// "equivalent" when the folder's identity cannot be read.
+bool is_current_directory(const std::filesystem::path& folder);
+
+// Whether `path` is `folder` itself or lies below it, with links resolved
+// for the part of `path` that exists. Throws "canonical" when `folder`
+// cannot be resolved.
+bool lies_within(const std::filesystem::path& path, const std::filesystem::path& folder);
+
+}  // namespace morva

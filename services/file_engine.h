@@ -1,0 +1,42 @@
+#pragma once
+
+// The key engine as the drive's file operations use it: the argument vector
+// built from a binding and the current settings, the harvest with its timing
+// line, and the timing of the encryption or decryption itself.
+
+#include "engine/key_engine.h"
+#include "services/bindings.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace morva {
+
+struct ServiceContext;
+
+enum class FileDirection { Encrypt, Decrypt };
+
+// The argument vector of one file operation:
+//   "-p" PIN, "-e" or "-d", "-ff" (or "-f_" without an output), "-c" cipher,
+//   "-m" mode, "-o" keys to harvest, "-t" source, ["-u" output,] keypic
+// with the cipher and mode from the context's settings, the keys to harvest
+// from keyPoolSize at this moment, and the keypic of the binding's folder.
+std::vector<std::string> file_operation_arguments(FileDirection direction, const BindingLookup& binding,
+                                                  const ServiceContext& context, const std::string& source,
+                                                  const std::optional<std::string>& output);
+
+// The keypic file of a binding: its folder / ".keypics" / its keypic name.
+std::string binding_keypic_path(const BindingLookup& binding);
+
+// Lets the engine process the vector and run the harvest, then publishes
+// "... decode,hash,harvest(of <keys> keys) took <ms>ms,<ms>ms,<us>mus".
+void prepare_engine(KeyEngine& engine, const std::vector<std::string>& arguments);
+
+// Runs the work and returns its duration on the monotonic clock in whole
+// milliseconds, truncated.
+std::int64_t milliseconds_taken(const std::function<void()>& work);
+
+}  // namespace morva
