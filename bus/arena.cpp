@@ -155,22 +155,34 @@ void Arena::free_block(RMsHandle handle)
     std::lock_guard guard(root_->lock);
     if (!is_allocated_block(handle))
         throw std::invalid_argument("rms::free_block: " + hex(handle) + " is not a block in use");
-    const std::uint32_t sizeClass = handle_class(handle);
-    const std::uint32_t offset = handle & 0xFFF & ~(block_size(sizeClass) - 1);
-    RMsHandle& head = root_->freeBlockHeads[sizeClass];
-    store_word(page_address(handle_page(handle)) + offset, head);
-    head = handle;
+    push_block(handle);
 }
 
 void Arena::free_item(RMsItem item)
 {
     std::lock_guard guard(root_->lock);
+    const RMsHandle tag = item_tag(item);
     const RMsHandle data = item_data(item);
-    if (data != 0 && !is_allocated_block(data))
-        throw std::invalid_argument("rms::free_item: " + hex(data) + " is not a block in use");
-    free_block(item_tag(item));
+    const auto check = [this](RMsHandle handle) {
+        if (!is_allocated_block(handle))
+            throw std::invalid_argument("rms::free_item: " + hex(handle) + " is not a block in use");
+    };
+    check(tag);
     if (data != 0)
-        free_block(data);
+        check(data);
+    push_block(tag);
+    if (data != 0)
+        push_block(data);
+}
+
+// Puts an allocated block at the head of its class's free list.
+void Arena::push_block(RMsHandle handle)
+{
+    const std::uint32_t sizeClass = handle_class(handle);
+    const std::uint32_t offset = handle & 0xFFF & ~(block_size(sizeClass) - 1);
+    RMsHandle& head = root_->freeBlockHeads[sizeClass];
+    store_word(page_address(handle_page(handle)) + offset, head);
+    head = handle;
 }
 
 std::span<std::byte> Arena::block_address(RMsHandle handle) const

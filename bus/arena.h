@@ -38,13 +38,11 @@ constexpr RMsHandle item_data(RMsItem item) { return static_cast<RMsHandle>(item
 constexpr std::uint32_t handle_page(RMsHandle handle) { return handle >> 16; }
 constexpr std::uint32_t handle_class(RMsHandle handle) { return (handle >> 12) & 0xF; }
 
-// Bytes per block of a size class; class 0 decodes as a whole page.
-constexpr std::uint32_t block_size(std::uint32_t sizeClass)
-{
-    constexpr std::array<std::uint32_t, SizeClasses> sizes{
-        4096, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 4, 8, 8, 4096};
-    return sizes[sizeClass & 0xF];
-}
+// Bytes per block of each size class; class 0 decodes as a whole page.
+inline constexpr std::array<std::uint32_t, SizeClasses> BlockSizes{
+    4096, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 4, 8, 8, 4096};
+
+constexpr std::uint32_t block_size(std::uint32_t sizeClass) { return BlockSizes[sizeClass & 0xF]; }
 
 // Page 0 of the arena. Every field after the lock is guarded by it.
 struct RMsRoot {
@@ -109,6 +107,7 @@ private:
     bool commit(std::uint32_t firstPage, std::uint32_t pages);
     RMsHandle pop_block(std::uint32_t sizeClass);
     bool is_allocated_block(RMsHandle handle) const;
+    void push_block(RMsHandle handle);
 
     std::byte* base_ = nullptr;
     RMsRoot* root_ = nullptr;

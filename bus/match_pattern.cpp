@@ -18,11 +18,13 @@ class CompiledText {
 public:
     explicit CompiledText(std::string_view compiled) : text_(compiled), end_(compiled.size())
     {
-        if (!text_.empty() && text_[0] == '#')
+        if (!text_.empty() && text_[0] == '#') {
             end_ = std::min(text_.size(), HeaderLength + pattern_digits::read(at(1), at(2)));
+            firstToken_ = HeaderLength;
+        }
     }
 
-    std::size_t first_token() const { return text_.starts_with('#') ? HeaderLength : 0; }
+    std::size_t first_token() const { return firstToken_; }
     std::size_t end() const { return end_; }
     char at(std::size_t pos) const { return pos < end_ ? text_[pos] : '\0'; }
     std::size_t number_at(std::size_t pos) const { return pattern_digits::read(at(pos), at(pos + 1)); }
@@ -34,6 +36,7 @@ public:
 private:
     std::string_view text_;
     std::size_t end_;
+    std::size_t firstToken_ = 0;
 };
 
 std::bitset<128> read_ascii_set(const CompiledText& text, std::size_t digitsAt)
@@ -163,6 +166,11 @@ bool match_pattern(std::string_view compiled, std::string_view tag)
 {
     if (!utf8::valid(tag))
         throw std::invalid_argument("Target string is not valid UTF-8.");
+    return match_valid_tag(compiled, tag);
+}
+
+bool match_valid_tag(std::string_view compiled, std::string_view tag)
+{
     const CompiledText text(compiled);
     std::size_t tagPos = 0;
     bool anchored = true;
@@ -179,8 +187,9 @@ bool match_pattern(std::string_view compiled, std::string_view tag)
             ++pc;
             break;
         case '=': {
-            const std::string_view literal = text.slice(pc + 3, text.number_at(pc + 1));
-            pc += 3 + text.number_at(pc + 1);
+            const std::size_t length = text.number_at(pc + 1);
+            const std::string_view literal = text.slice(pc + 3, length);
+            pc += 3 + length;
             if (!match_literal(literal, tag, tagPos, anchored))
                 return false;
             break;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -16,14 +18,17 @@ inline void write(std::string& out, std::size_t at, std::size_t number)
     out[at + 1] = Alphabet[number & 0x3F];
 }
 
-// A character outside the alphabet reads as 0.
+// A character outside the alphabet reads as 0. A table lookup, as every
+// publish reads these numbers for every queue.
 inline std::size_t read(char high, char low)
 {
-    const auto digit = [](char c) {
-        const std::size_t at = Alphabet.find(c);
-        return at == std::string_view::npos ? 0 : at;
-    };
-    return digit(high) * 64 + digit(low);
+    static constexpr std::array<std::uint8_t, 256> values = [] {
+        std::array<std::uint8_t, 256> table{};
+        for (std::size_t digit = 0; digit < Alphabet.size(); ++digit)
+            table[static_cast<unsigned char>(Alphabet[digit])] = static_cast<std::uint8_t>(digit);
+        return table;
+    }();
+    return std::size_t{values[static_cast<unsigned char>(high)]} * 64 + values[static_cast<unsigned char>(low)];
 }
 
 }  // namespace rms::pattern_digits

@@ -1,12 +1,13 @@
 #include "bus/queue.h"
 
+#include "bus/accept_cache.h"
 #include "bus/queue_page.h"
 #include "bus/tag_pattern.h"
 #include "bus/utf8.h"
 
 #include <cstring>
-#include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace rms {
 namespace {
@@ -80,59 +81,88 @@ RMsItem* slot_for_push(Arena& arena, RMsQueue& queue, std::int32_t index)
     return &slot(arena, queue, index);
 }
 
-// Appends the events the queue's pattern accepts. They are stored past the
-// write index first and become visible together; when one of them finds no
-// room, the ones stored so far are freed and the queue gets none.
-void push_run(Arena& arena, RMsQueue& queue, std::span<const Event> events)
+// For each event of a delivery, the queues that accept its tag. One list
+// per thread, kept between deliveries so that publishing allocates nothing
+// once it has grown.
+std::vector<QueueSet>& accepting_lists()
 {
-    const std::string_view pattern = block_view(arena, queue.pattern);
-    std::optional<ItemLockGuard> itemGuard;
-    std::int32_t first = 0;
-    std::int32_t end = 0;
-    for (const Event& event : events) {
-        if (!match_pattern(pattern, event.tag()) || !in_range(event))
-            continue;
-        if (!itemGuard) {
-            itemGuard.emplace(queue);
-            if (queue.stateFlags.load() != 0)
-                return;
-            first = end = queue.writeIndex;
-        }
-        RMsItem* target = slot_for_push(arena, queue, end);
-        const RMsItem item = target == nullptr ? 0 : store_event(arena, event);
-        if (item == 0) {
-            for (std::int32_t index = first; index < end; ++index)
-                arena.free_item(slot(arena, queue, index));
-            return;
-        }
-        *target = item;
-        ++end;
-    }
-    if (end == first)
+    thread_local std::vector<QueueSet> lists;
+    return lists;
+}
+
+// The queues whose patterns accept a tag. Throws std::invalid_argument for
+// a tag that is not valid UTF-8.
+QueueSet accepting_queues(const Arena& arena, std::string_view tag)
+{
+    AcceptCache& cache = accept_cache();
+    if (const QueueSet* known = cache.find(tag))
+        return *known;
+    if (!utf8::valid(tag))
+        throw std::invalid_argument("Target string is not valid UTF-8.");
+    QueueSet accepting;
+    for (std::uint32_t page = arena.root().firstQueue; page != 0; page = queue_at(arena, page).nextQueue)
+        if (match_valid_tag(block_view(arena, queue_at(arena, page).pattern), tag))
+            accepting.set(page);
+    cache.remember(tag, accepting);
+    return accepting;
+}
+
+// Appends the events that the queue on page accepts. They are stored past
+// the write index first and become visible together; when one of them finds
+// no room, the ones stored so far are freed and the queue gets none. The
+// receiver is signalled only when nothing was available before: it waits
+// only then, and whoever raised the count from 0 has woken it.
+void push_run(Arena& arena, std::uint32_t page, std::span<const Event> events, std::span<const QueueSet> accepting)
+{
+    const auto accepts = [&](std::size_t k) { return accepting[k].test(page) && in_range(events[k]); };
+    std::size_t k = 0;
+    while (k < events.size() && !accepts(k))
+        ++k;
+    if (k == events.size())
         return;
-    queue.writeIndex = end;
+    RMsQueue& queue = queue_at(arena, page);
+    bool wasEmpty = false;
     {
+        ItemLockGuard itemGuard(queue);
+        if (queue.stateFlags.load() != 0)
+            return;
+        const std::int32_t first = queue.writeIndex;
+        std::int32_t end = first;
+        for (; k < events.size(); ++k) {
+            if (!accepts(k))
+                continue;
+            RMsItem* target = slot_for_push(arena, queue, end);
+            const RMsItem item = target == nullptr ? 0 : store_event(arena, events[k]);
+            if (item == 0) {
+                for (std::int32_t index = first; index < end; ++index)
+                    arena.free_item(slot(arena, queue, index));
+                return;
+            }
+            *target = item;
+            ++end;
+        }
+        queue.writeIndex = end;
         std::lock_guard waitGuard(queue.mutex);
-        queue.available.fetch_add(end - first);
+        wasEmpty = queue.available.fetch_add(end - first) <= 0;
     }
-    itemGuard.reset();  // the woken receiver needs the item lock at once
-    queue.condition.notify_one();
+    // Signalled with the item lock let go: the woken receiver needs it at once.
+    if (wasEmpty)
+        queue.condition.notify_one();
 }
 
 void deliver(std::span<const Event> events)
 {
     Arena& arena = rms::arena();
+    std::vector<QueueSet>& accepting = accepting_lists();
     std::lock_guard rootGuard(arena.root().lock);
     const RMsRoot& root = arena.root();
-    if (root.firstQueue != 0)
-        for (const Event& event : events)
-            if (!utf8::valid(event.tag()))
-                throw std::invalid_argument("Target string is not valid UTF-8.");
-    for (std::uint32_t page = root.firstQueue; page != 0;) {
-        RMsQueue& queue = queue_at(arena, page);
-        push_run(arena, queue, events);
-        page = queue.nextQueue;
-    }
+    if (root.firstQueue == 0)
+        return;  // no queue: the tags are not even examined
+    accepting.clear();
+    for (const Event& event : events)
+        accepting.push_back(accepting_queues(arena, event.tag()));
+    for (std::uint32_t page = root.firstQueue; page != 0; page = queue_at(arena, page).nextQueue)
+        push_run(arena, page, events, accepting);
 }
 
 template <class T>
@@ -155,23 +185,23 @@ Event::Event(std::string_view tag, std::string_view data, std::uint32_t typeClas
 }
 
 Event::Event(std::string_view tag, std::int32_t value)
-    : tag_(tag), number_(raw_bytes(value)), holdsNumber_(true), typeClass_(Int32Data)
+    : tag_(tag), number_(raw_bytes(value)), numberWidth_(sizeof value), typeClass_(Int32Data)
 {
 }
 
 Event::Event(std::string_view tag, std::int64_t value)
-    : tag_(tag), number_(raw_bytes(value)), holdsNumber_(true), typeClass_(Int64Data)
+    : tag_(tag), number_(raw_bytes(value)), numberWidth_(sizeof value), typeClass_(Int64Data)
 {
 }
 
 Event::Event(std::string_view tag, double value)
-    : tag_(tag), number_(raw_bytes(value)), holdsNumber_(true), typeClass_(DoubleData)
+    : tag_(tag), number_(raw_bytes(value)), numberWidth_(sizeof value), typeClass_(DoubleData)
 {
 }
 
 std::string_view Event::data() const
 {
-    return holdsNumber_ ? std::string_view{number_.data(), type_width(typeClass_)} : text_;
+    return numberWidth_ != 0 ? std::string_view{number_.data(), numberWidth_} : text_;
 }
 
 void publish(std::string_view tag, std::string_view data, std::uint32_t typeClass)

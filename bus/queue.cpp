@@ -1,5 +1,6 @@
 #include "bus/queue.h"
 
+#include "bus/accept_cache.h"
 #include "bus/queue_page.h"
 #include "bus/tag_pattern.h"
 
@@ -29,6 +30,7 @@ void link_at_tail(Arena& arena, std::uint32_t page)
     else
         root.firstQueue = page;
     root.lastQueue = page;
+    accept_cache().forget_all();
 }
 
 void unlink(Arena& arena, std::uint32_t page)

@@ -75,8 +75,8 @@ public:
 private:
     std::string_view tag_;
     std::string_view text_;
-    std::array<char, 8> number_{};  // a typed value's bytes, when holdsNumber_
-    bool holdsNumber_ = false;
+    std::array<char, 8> number_{};  // a typed value's bytes
+    std::uint8_t numberWidth_ = 0;  // their count; 0 when the data is text_
     std::uint32_t typeClass_ = TextData;
 };
 

@@ -11,7 +11,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
-#include <sched.h>
 
 namespace rms {
 
@@ -72,13 +71,15 @@ inline RMsItem& slot(const Arena& arena, RMsQueue& queue, std::int32_t index)
     return reinterpret_cast<RMsItem*>(page)[n % SlotsPerOverflowPage];
 }
 
-// Holds a queue's item lock. It spins with a processor yield.
+// Holds a queue's item lock, waiting for it as the root lock does.
 class ItemLockGuard {
 public:
     explicit ItemLockGuard(RMsQueue& queue) : queue_(queue)
     {
-        while (queue_.itemLock.exchange(1, std::memory_order_acquire) == 1)
-            ::sched_yield();
+        spin_until([this] {
+            return queue_.itemLock.load(std::memory_order_relaxed) == 0 &&
+                   queue_.itemLock.exchange(1, std::memory_order_acquire) == 0;
+        });
     }
     ~ItemLockGuard() { queue_.itemLock.store(0, std::memory_order_release); }
     ItemLockGuard(const ItemLockGuard&) = delete;

@@ -1,7 +1,6 @@
 #include "bus/rms_lock.h"
 
 #include <pthread.h>
-#include <sched.h>
 #include <unistd.h>
 
 #include <stdexcept>
@@ -30,14 +29,12 @@ std::uint32_t current_thread_id()
 void RMsLock::lock()
 {
     const std::uint32_t self = current_thread_id();
-    if (owner.load(std::memory_order_relaxed) != self) {
-        std::uint32_t expected = freeMarker;
-        while (!owner.compare_exchange_strong(expected, self, std::memory_order_acquire,
-                                              std::memory_order_relaxed)) {
-            expected = freeMarker;
-            ::sched_yield();
-        }
-    }
+    if (owner.load(std::memory_order_relaxed) != self)
+        spin_until([this, self] {
+            std::uint32_t expected = freeMarker;
+            return owner.load(std::memory_order_relaxed) == freeMarker &&
+                   owner.compare_exchange_weak(expected, self, std::memory_order_acquire, std::memory_order_relaxed);
+        });
     ++depth;
 }
 

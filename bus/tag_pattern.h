@@ -34,4 +34,8 @@ std::string compile_pattern(std::string_view pattern);
 // has none. Throws std::invalid_argument when the tag is not UTF-8.
 bool match_pattern(std::string_view compiled, std::string_view tag);
 
+// match_pattern for a tag already found valid with utf8::valid: a publisher
+// checks its tag once, then matches it against every queue.
+bool match_valid_tag(std::string_view compiled, std::string_view tag);
+
 }  // namespace rms

@@ -42,6 +42,23 @@ inline std::size_t free_page_count()
     return pages.size();
 }
 
+// Every free block of a size class, taken until none is left; once the
+// pages are all taken, no page is carved for more. Give them back with
+// give_back_blocks.
+inline std::vector<rms::RMsHandle> take_all_blocks(std::uint32_t sizeClass)
+{
+    std::vector<rms::RMsHandle> blocks;
+    while (const rms::RMsHandle block = bus().alloc_block(sizeClass, rms::block_size(sizeClass)))
+        blocks.push_back(block);
+    return blocks;
+}
+
+inline void give_back_blocks(const std::vector<rms::RMsHandle>& blocks)
+{
+    for (const rms::RMsHandle block : blocks)
+        bus().free_block(block);
+}
+
 // Receives the next event and returns its tag.
 inline std::string next_tag(const rms::QueueRef& queue)
 {

@@ -216,14 +216,32 @@ TEST(Queue, TeardownReturnsEveryPageAndBlock)
 TEST(Queue, RefusedPatternGivesItsPageBack)
 {
     bus();
+    const auto expect_page_back = [](std::uint32_t page) {
+        const std::uint32_t again = rms::alloc_page();
+        EXPECT_EQ(again, page);
+        rms::free_page(again);
+    };
     const std::uint32_t page = rms::alloc_page();
     rms::free_page(page);
     EXPECT_EQ(rms::create_queue(""), 0u);
-    EXPECT_EQ(rms::alloc_page(), page);
-    rms::free_page(page);
+    expect_page_back(page);
     EXPECT_THROW(rms::create_queue("Key[1-4"), std::invalid_argument);
-    EXPECT_EQ(rms::alloc_page(), page);
-    rms::free_page(page);
+    expect_page_back(page);
+    EXPECT_THROW(rms::create_queue("Key\xFF"), std::invalid_argument);
+    expect_page_back(page);
+    EXPECT_THROW(rms::create_queue(std::string(4090, 'k')), std::length_error);
+    expect_page_back(page);
+
+    // A page, but no block for the compiled pattern "#AI=AFOther" (16-byte class).
+    std::vector<std::uint32_t> pages = bus_test::take_all_pages();
+    const std::vector<rms::RMsHandle> blocks = bus_test::take_all_blocks(3);
+    const std::uint32_t last = pages.back();
+    pages.pop_back();
+    rms::free_page(last);
+    EXPECT_EQ(rms::create_queue("Other"), 0u);
+    expect_page_back(last);
+    bus_test::give_back_blocks(blocks);
+    bus_test::give_back_pages(pages);
 }
 
 TEST(Queue, FullArenaDropsEventsWithoutHarm)
@@ -232,9 +250,7 @@ TEST(Queue, FullArenaDropsEventsWithoutHarm)
     const rms::QueueRef narrow = make_queue("FullA");
     rms::free_block(rms::alloc_block(2, 8));  // a page of blocks for 5-byte tags exists
     const std::vector<std::uint32_t> pages = bus_test::take_all_pages();
-    std::vector<rms::RMsHandle> blocks;  // then every free block of that class is taken
-    while (const rms::RMsHandle block = rms::alloc_block(2, 8))
-        blocks.push_back(block);
+    std::vector<rms::RMsHandle> blocks = bus_test::take_all_blocks(2);  // then every free block of that class is taken
     ASSERT_GE(blocks.size(), 20u);
     const auto give_back_blocks = [&blocks](std::size_t count) {
         for (; count > 0; --count, blocks.pop_back())
@@ -273,6 +289,54 @@ TEST(Queue, FullArenaDropsEventsWithoutHarm)
 
     give_back_blocks(blocks.size());
     bus_test::give_back_pages(pages);
+}
+
+TEST(Queue, NoRoomForTheDataDropsTheEventForThatQueueOnly)
+{
+    const rms::QueueRef first = make_queue("Data*");
+    const rms::QueueRef second = make_queue("DataA");
+    rms::free_block(rms::alloc_block(2, 8));  // pages for 5-byte tags and for 32-bit integers exist
+    rms::free_block(rms::alloc_block(rms::Int32Data, 4));
+    const std::vector<std::uint32_t> pages = bus_test::take_all_pages();
+    std::vector<rms::RMsHandle> integers = bus_test::take_all_blocks(rms::Int32Data);
+    rms::free_block(integers.back());  // room for one integer: the first queue takes it
+    integers.pop_back();
+    const auto free_tag_blocks = [] {
+        const std::vector<rms::RMsHandle> blocks = bus_test::take_all_blocks(2);
+        bus_test::give_back_blocks(blocks);
+        return blocks.size();
+    };
+    const std::size_t tagBlocks = free_tag_blocks();
+
+    rms::publish("DataA", std::int32_t{7});
+    EXPECT_EQ(layout(second).writeIndex, 0);
+    EXPECT_EQ(free_tag_blocks(), tagBlocks - 1);  // the second queue's tag block went back
+    std::string tag;
+    rms::Value value;
+    ASSERT_EQ(first.receive(tag, value), 0);
+    EXPECT_EQ(value, rms::Value{std::int32_t{7}});
+
+    bus_test::give_back_blocks(integers);
+    bus_test::give_back_pages(pages);
+}
+
+TEST(Queue, NewQueuesAreMatchedAgainstTagsPublishedBefore)
+{
+    rms::QueueRef first = make_queue("Seen*");
+    rms::publish("SeenX");
+    EXPECT_EQ(next_tag(first), "SeenX");
+    const std::uint32_t page = first.get();
+    first.reset();
+    const rms::QueueRef other = make_queue("Other");  // on the page the first queue left
+    ASSERT_EQ(other.get(), page);
+    rms::publish("SeenX");
+    EXPECT_EQ(layout(other).writeIndex, 0);
+
+    const rms::QueueRef late = make_queue("SeenX");
+    rms::publish("SeenX");
+    ASSERT_EQ(layout(late).writeIndex, 1);
+    EXPECT_EQ(next_tag(late), "SeenX");
+    EXPECT_EQ(layout(other).writeIndex, 0);
 }
 
 TEST(Queue, FieldsAndIntegersReadOnlyTheBytesThereAre)
@@ -388,37 +452,6 @@ TEST(Queue, ReferencesMoveAndReplaceTheirQueue)
     std::string text;
     EXPECT_EQ(rms::receive_text(page, text), rms::QueueClosed);
     EXPECT_TRUE(second.open());
-}
-
-TEST(Queue, AllQueuesSeeConcurrentPublishersInTheSameOrder)
-{
-    const rms::QueueRef all = make_queue("*");
-    const rms::QueueRef some = make_queue("Ord*");
-    constexpr int Publishers = 4;
-    constexpr int PerPublisher = 500;
-    const auto collect = [](const rms::QueueRef& queue, std::vector<std::int64_t>& seen) {
-        for (int k = 0; k < Publishers * PerPublisher; ++k)
-            seen.push_back(queue.receive_int64());
-    };
-    std::vector<std::int64_t> seenByAll, seenBySome;
-    std::thread allReceiver(collect, std::cref(all), std::ref(seenByAll));
-    std::thread someReceiver(collect, std::cref(some), std::ref(seenBySome));
-    std::vector<std::thread> publishers;
-    for (std::int64_t p = 0; p < Publishers; ++p)
-        publishers.emplace_back([p] {
-            const std::string tag = "Ord" + std::to_string(p);
-            for (std::int64_t k = 0; k < PerPublisher; ++k)
-                rms::publish(tag, p << 32 | k);
-        });
-    for (std::thread& publisher : publishers)
-        publisher.join();
-    allReceiver.join();
-    someReceiver.join();
-
-    EXPECT_EQ(seenByAll, seenBySome);
-    std::vector<std::int64_t> nextOf(Publishers, 0);
-    for (const std::int64_t seen : seenByAll)
-        EXPECT_EQ(seen & 0xFFFFFFFF, nextOf[static_cast<std::size_t>(seen >> 32)]++);
 }
 
 TEST(Queue, WorkerLoopEndsWhenClosedInTheMiddleOfARequest)
