@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <span>
 #include <string>
 
@@ -27,5 +28,8 @@ bool decodePng(std::span<const std::uint8_t> file, DecodedPicture& out);
 
 // Binary "P6" PPM with maximum value 255, read from the file; false when it cannot be opened.
 bool decodePpm(const std::string& utf8Path, DecodedPicture& out);
+
+// The same from a seekable byte stream, read from its current position.
+bool decodePpm(std::istream& in, DecodedPicture& out);
 
 }  // namespace morva::imaging

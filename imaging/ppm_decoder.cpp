@@ -90,6 +90,11 @@ bool decodePpm(const std::string& utf8Path, DecodedPicture& out) {
   out = {};
   std::ifstream in(utf8Path, std::ios::binary);
   if (!in) return false;
+  return decodePpm(in, out);
+}
+
+bool decodePpm(std::istream& in, DecodedPicture& out) {
+  out = {};
   bool decoded = false;
   try {
     decoded = readPpm(in, out);

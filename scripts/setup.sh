@@ -10,6 +10,8 @@ packages=(
   g++ cmake ninja-build pkg-config locales openssl nlohmann-json3-dev time bc
   libcrypto++-dev libspng-dev libpcg-cpp-dev libjpeg62-turbo-dev libfmt-dev
   qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev libjpeg-turbo-progs
+  clang libclang-rt-14-dev
+  adwaita-icon-theme xvfb openbox imagemagick
 )
 
 missing=()

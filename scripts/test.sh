@@ -28,5 +28,6 @@ TSAN_OPTIONS=halt_on_error=1 "${tsan_run[@]}" ctest --test-dir "$root/build-tsan
 echo "== sanitizer build (address, undefined) =="
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs"
+"$root/fuzz/run.sh" 20
 echo "== normal build =="
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
