@@ -3,4 +3,4 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/setup.sh" "$root/build" RelWithDebInfo
-exec "$root/build/cli/morvakey" --help "$@"
+exec "$root/build/ui/morvadrive" "$@"

@@ -1,0 +1,29 @@
+#include "ui/desktop_icons.h"
+
+#include <QStandardPaths>
+#include <QStringList>
+
+namespace morva {
+
+void use_desktop_icon_theme()
+{
+    QStringList searchPaths = QIcon::themeSearchPaths();
+    for (const QString& folder :
+         QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, "icons", QStandardPaths::LocateDirectory))
+        if (!searchPaths.contains(folder))
+            searchPaths.append(folder);
+    QIcon::setThemeSearchPaths(searchPaths);
+    if (QIcon::themeName().isEmpty())
+        QIcon::setThemeName("hicolor");
+    QIcon::setFallbackThemeName("Adwaita");
+}
+
+QIcon themed_icon(std::initializer_list<QString> names, const QIcon& fallback)
+{
+    for (const QString& name : names)
+        if (!name.isEmpty() && QIcon::hasThemeIcon(name))
+            return QIcon::fromTheme(name);
+    return fallback;
+}
+
+}  // namespace morva

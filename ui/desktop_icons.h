@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QIcon>
+#include <QString>
+
+#include <initializer_list>
+
+namespace morva {
+
+// Makes the desktop's icon theme available for file type icons: without a
+// desktop session (a bare X server, the offscreen platform) Qt knows no
+// theme and may not search the system's icon folders. The full-colour
+// Adwaita icons stand behind whatever theme is chosen.
+void use_desktop_icon_theme();
+
+// The icon of the first of the names that the icon theme has, or the
+// fallback.
+QIcon themed_icon(std::initializer_list<QString> names, const QIcon& fallback);
+
+}  // namespace morva

@@ -1,0 +1,48 @@
+#include "ui/file_row.h"
+
+#include "ui/file_dates.h"
+#include "ui/text_locale.h"
+
+#include <QMimeDatabase>
+#include <QMimeType>
+
+namespace morva {
+
+namespace {
+
+// The type name of a file whose extension names no known type: "TXT file"
+// after the extension, or "File".
+std::string unknown_type_name(const std::filesystem::path& name)
+{
+    std::string extension = name.extension().string();
+    if (extension.size() < 2)
+        return "File";
+    return QString::fromStdString(extension.substr(1)).toUpper().toStdString() + " file";
+}
+
+}  // namespace
+
+FileRow describe_entry(const std::filesystem::path& entry, bool isFolder)
+{
+    FileRow row;
+    row.name = entry.filename().string();
+    row.date = date_text(std::filesystem::last_write_time(entry));
+    row.isFolder = isFolder;
+    if (isFolder) {
+        row.type = "File folder";
+        return row;
+    }
+    row.size = text_locale().sizeText(std::filesystem::file_size(entry));
+    const QMimeType type =
+        QMimeDatabase().mimeTypeForFile(QString::fromStdString(row.name), QMimeDatabase::MatchExtension);
+    if (type.isDefault()) {
+        row.type = unknown_type_name(entry.filename());
+    } else {
+        row.type = type.comment().toStdString();
+        row.iconName = type.iconName();
+        row.genericIconName = type.genericIconName();
+    }
+    return row;
+}
+
+}  // namespace morva

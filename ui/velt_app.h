@@ -1,0 +1,41 @@
+#pragma once
+
+// The application: starts the drive services on the home folder, shows the
+// main window on it, and on the way out stops the services before the
+// window goes.
+
+#include <filesystem>
+#include <memory>
+
+namespace morva {
+
+class MainWindowBridge;
+class VeltDlg;
+struct ServiceContext;
+
+class VeltApp {
+public:
+    // Starts the services on the home folder and prepares the main window,
+    // which asks for the home folder to be opened. Needs the QApplication.
+    // Throws what start_services throws.
+    explicit VeltApp(const std::filesystem::path& homeFolder);
+    // Stops the services; workers caught in a call to the window are let
+    // through before they are joined.
+    ~VeltApp();
+    VeltApp(const VeltApp&) = delete;
+    VeltApp& operator=(const VeltApp&) = delete;
+
+    // Runs the main window until the user ends the program.
+    void exec();
+
+    ServiceContext& context() const { return *context_; }
+    VeltDlg& dialog() const { return *dialog_; }
+
+private:
+    void shut_down();
+
+    std::unique_ptr<ServiceContext> context_;
+    std::unique_ptr<VeltDlg> dialog_;
+};
+
+}  // namespace morva

@@ -1,0 +1,93 @@
+#pragma once
+
+// The main window: folder tree, keypic view, file view and log pane at
+// fixed places, the caption naming the folder shown, and OK and Cancel, which
+// end the program (so do Enter, Escape and closing the window).
+//
+// The operations that the drive services call (see services/main_window.h)
+// are methods here that must run on the window's thread; MainWindowBridge
+// carries the workers' calls over to it.
+
+#include "services/main_window.h"
+#include "ui/file_row.h"
+
+#include <QDialog>
+#include <QIcon>
+#include <QImage>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+class QTreeWidgetItem;
+
+namespace morva {
+
+class FileView;
+class FolderTree;
+class KeypicView;
+class LogPane;
+struct ServiceContext;
+
+class VeltDlg : public QDialog {
+public:
+    explicit VeltDlg(ServiceContext& context, QWidget* parent = nullptr);
+
+    // Reports the text locale, shows the home folder in the caption and asks
+    // for it to be opened. Call once the services can reach the window.
+    void OnInitDialog();
+
+    // The main window operations.
+    void SetDriveCaption(const std::filesystem::path& relativeFolder);
+    TreeItem EnsureTreeItem(const std::filesystem::path& folder);
+    TreeItem FindTreeItem(const std::filesystem::path& folder);
+    void DeleteTreeItem(TreeItem item);
+    std::int32_t InsertFileItem(const FileRow& row);
+    void RemoveFileItem(const std::filesystem::path& entry);
+    void SortFileView(std::int32_t column, bool descending);
+    SortState GetSortState() const;
+    void SetFileViewRedraw(bool on);
+    void ClearFileView();
+    void ClearKeypicView();
+    std::int64_t AddKeypicIcon(const QImage& thumbnail, const std::filesystem::path& keypic, bool addRow);
+    std::int32_t InsertKeypicItem(const std::filesystem::path& keypic, std::int64_t imageIndex);
+    void RemoveKeypicItem(const std::filesystem::path& keypic);
+    void AppendLogLine(const std::string& line);
+
+    // What the user does.
+    // Opens a row of the file view by its name: a folder is shown, a file
+    // decrypted and handed to the desktop.
+    void OpenItem(const std::string& name);
+    // Asks for a PIN and a duration for the keypic and requests the binding.
+    void ShowBindingDialog(const std::string& keypicName);
+    // A click on a column heading: the sort column again flips its
+    // direction, another column sorts in the direction it had last.
+    void OnLvnColumnclickFileView(std::int32_t column);
+    // Adds a "New folder" row and lets the user name the folder.
+    void StartNewFolderNaming();
+    void SetViewMode(std::int32_t mode);
+
+    FolderTree& folderTree() const { return *folderTree_; }
+    KeypicView& keypicView() const { return *keypicView_; }
+    FileView& fileView() const { return *fileView_; }
+    LogPane& logPane() const { return *logPane_; }
+
+private:
+    void OnTvnSelchangedFolderTree(QTreeWidgetItem* item);
+    void OnNMDblclkFileView();
+    void OnNMDblclkKeypicView();
+    void OnFolderNamed(const QString& name);
+
+    ServiceContext& context_;
+    std::int32_t sortColumn = 0;
+    std::array<std::int32_t, 4> sortDescending{};
+    QIcon folderIcon;
+    QIcon driveIcon;
+    KeypicView* keypicView_;
+    FileView* fileView_;
+    LogPane* logPane_;
+    FolderTree* folderTree_;
+};
+
+}  // namespace morva
