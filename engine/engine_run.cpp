@@ -6,9 +6,9 @@
 #include <stdexcept>
 
 #include "engine/key_engine.h"
-#include "engine/secure_random.h"
+#include "engine/random_pin.h"
 #include "engine/statistics.h"
-#include "engine/stopwatch.h"
+#include "imaging/stopwatch.h"
 
 namespace morva {
 namespace {
@@ -52,13 +52,9 @@ void KeyEngine::run() {
 
 void KeyEngine::surveyPins() {
   report(fmt::format("Path={}", imagePath));
-  pcg32 pins(0, 0);
-  pins.seed(secureRandom32());  // the default stream, seeded from the system's random source
+  pcg32 pins = randomPinGenerator();
   for (int row = 0; row < 100; ++row) {
-    std::uint32_t draw;
-    do draw = pins();
-    while (draw < 967296);  // keeps the six digits uniform
-    setPin(fmt::format("{:06}", draw % 1000000));
+    setPin(nextRandomPin(pins));
     prepareHarvest();
     harvest();
     const Statistics statistics = computeStatistics(pool);
@@ -97,7 +93,7 @@ void KeyEngine::normalRun() {
   report(fmt::format("Reap={} AES-{} keys ({} bits) out of {} keys ({})", reap, keyBits, bits * reap, keysPossible,
                      bits * keysPossible));
 
-  const Stopwatch stopwatch;
+  const imaging::Stopwatch stopwatch;
   prepareHarvest();
   harvest();
   harvestNanos = stopwatch.elapsedNanos();

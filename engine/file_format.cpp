@@ -16,7 +16,7 @@
 #include "engine/key_engine.h"
 #include "engine/secure_random.h"
 #include "engine/standard_streams.h"
-#include "engine/stopwatch.h"
+#include "imaging/stopwatch.h"
 
 namespace morva {
 namespace {
@@ -172,7 +172,7 @@ void KeyEngine::encrypt(const std::string& inputOverride, const std::string& out
     fillSecureRandom(nonce);
   }
 
-  const Stopwatch stopwatch;
+  const imaging::Stopwatch stopwatch;
   const char form = outputForm(ioConfig);
   if (form == 'f') {
     AtomicFileWriter file(outputOverride.empty() ? outputPath : outputOverride);
@@ -202,7 +202,7 @@ void KeyEngine::decrypt(const std::string& inputOverride, const std::string& out
   auto input = decryptionInput(ioConfig.empty() ? '\0' : ioConfig[0], inputOverride.empty() ? textPath : inputOverride,
                                endMarker, nonceChars);
 
-  const Stopwatch stopwatch;
+  const imaging::Stopwatch stopwatch;
   nonce = readNonceText(*input, nonceBytes(cipher));
   const char form = outputForm(ioConfig);
   if (form == 'f') {

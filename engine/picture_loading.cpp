@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "engine/key_engine.h"
-#include "engine/stopwatch.h"
+#include "imaging/stopwatch.h"
 
 namespace morva {
 
@@ -12,7 +12,7 @@ bool KeyEngine::loadPicture(const std::string& path, PixelImage& image) {
   if (!image.load(path)) return false;
   totalPixels += image.pixelCount;
   decodeNanos += image.decodeTime;
-  const Stopwatch stopwatch;
+  const imaging::Stopwatch stopwatch;
   CryptoPP::SHA256().CalculateDigest(image.digest.data(), image.pixels.data(), image.pixels.size());
   hashNanos += stopwatch.elapsedNanos();
   return true;

@@ -3,7 +3,7 @@
 #include <new>
 #include <optional>
 
-#include "imaging/decode_clock.h"
+#include "imaging/stopwatch.h"
 #include "imaging/exif_orientation.h"
 #include "imaging/jpeg_coefficients.h"
 #include "imaging/jpeg_pixel_assembly.h"
@@ -34,7 +34,7 @@ std::optional<std::uint16_t> exifOrientation(const JpegCoefficients& coefficient
 }
 
 bool decodeInto(std::span<const std::uint8_t> file, DecodedPicture& out) {
-  const DecodeClock clock;
+  const Stopwatch clock;
   const auto start = findStartOfImage(file);
   if (!start) return false;
   JpegCoefficients coefficients;

@@ -4,7 +4,7 @@
 #include <memory>
 #include <new>
 
-#include "imaging/decode_clock.h"
+#include "imaging/stopwatch.h"
 #include "imaging/picture_decoder.h"
 #include "imaging/picture_limits.h"
 
@@ -61,7 +61,7 @@ bool decodeInto(std::span<const std::uint8_t> file, DecodedPicture& out) {
 
 bool decodePng(std::span<const std::uint8_t> file, DecodedPicture& out) {
   out = {};
-  const DecodeClock clock;
+  const Stopwatch clock;
   bool decoded = false;
   try {
     decoded = decodeInto(file, out);

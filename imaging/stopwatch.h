@@ -1,4 +1,4 @@
-// Decode times are monotonic nanoseconds, stored as signed 64-bit counts.
+// Durations on the monotonic clock, as signed 64-bit nanosecond counts.
 #pragma once
 
 #include <chrono>
@@ -6,7 +6,7 @@
 
 namespace morva::imaging {
 
-class DecodeClock {
+class Stopwatch {
  public:
   std::int64_t elapsedNanos() const {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_).count();
