@@ -15,9 +15,10 @@ namespace {
 
 constexpr const char* kTooFewPixels = "Need more pixels than available to satisfy entropy request!";
 
-void report(const std::string& line) {
-  std::cerr << line << '\n';
-  std::cerr.flush();
+void report(std::ostream* out, const std::string& line) {
+  if (!out) return;
+  *out << line << '\n';
+  out->flush();
 }
 
 }  // namespace
@@ -51,20 +52,21 @@ void KeyEngine::run() {
 }
 
 void KeyEngine::surveyPins() {
-  report(fmt::format("Path={}", imagePath));
+  report(diagnostics, fmt::format("Path={}", imagePath));
   pcg32 pins = randomPinGenerator();
   for (int row = 0; row < 100; ++row) {
     setPin(nextRandomPin(pins));
     prepareHarvest();
     harvest();
+    if (!diagnostics) continue;
     const Statistics statistics = computeStatistics(pool);
-    if (row == 0) printStatisticsTable(std::cerr, statistics, TableParts::HeaderOnly, "PIN");
-    printStatisticsRow(std::cerr, pin, statistics);
+    if (row == 0) printStatisticsTable(*diagnostics, statistics, TableParts::HeaderOnly, "PIN");
+    printStatisticsRow(*diagnostics, pin, statistics);
   }
 }
 
 void KeyEngine::surveyModes() {
-  report(fmt::format("Path={}", imagePath));
+  report(diagnostics, fmt::format("Path={}", imagePath));
   const std::uint64_t requested = reap;
   bool first = true;
   for (const auto& [name, number] : modeTable()) {
@@ -75,30 +77,32 @@ void KeyEngine::surveyModes() {
     reap = requested == 0 ? allowed : requested;
     prepareHarvest();
     harvest();
+    if (!diagnostics) continue;
     const Statistics statistics = computeStatistics(pool);
-    if (first) printStatisticsTable(std::cerr, statistics, TableParts::HeaderOnly, "Mode");
+    if (first) printStatisticsTable(*diagnostics, statistics, TableParts::HeaderOnly, "Mode");
     first = false;
-    printStatisticsRow(std::cerr, name, statistics);
+    printStatisticsRow(*diagnostics, name, statistics);
   }
   reap = requested;
   setMode("*");
 }
 
 void KeyEngine::normalRun() {
-  report(fmt::format("Path={}", imagePath));
-  report(fmt::format("PIN*={} => {}", pin, fmt::join(pinDigits, ",")));
-  report(fmt::format("Mode={}", modeName));
-  if (sessionKey) report(fmt::format("SKey={:x}", *sessionKey));
+  report(diagnostics, fmt::format("Path={}", imagePath));
+  // Not even formatted without a report: the text would be one more copy of the PIN.
+  if (diagnostics) report(diagnostics, fmt::format("PIN*={} => {}", pin, fmt::join(pinDigits, ",")));
+  report(diagnostics, fmt::format("Mode={}", modeName));
+  if (sessionKey) report(diagnostics, fmt::format("SKey={:x}", *sessionKey));
   const auto bits = static_cast<std::uint64_t>(keyBits);
-  report(fmt::format("Reap={} AES-{} keys ({} bits) out of {} keys ({})", reap, keyBits, bits * reap, keysPossible,
-                     bits * keysPossible));
+  report(diagnostics, fmt::format("Reap={} AES-{} keys ({} bits) out of {} keys ({})", reap, keyBits, bits * reap,
+                                  keysPossible, bits * keysPossible));
 
   const imaging::Stopwatch stopwatch;
   prepareHarvest();
   harvest();
   harvestNanos = stopwatch.elapsedNanos();
 
-  printStatisticsTable(std::cerr, computeStatistics(pool), TableParts::Full);
+  if (diagnostics) printStatisticsTable(*diagnostics, computeStatistics(pool), TableParts::Full);
 
   const auto index = static_cast<std::uint64_t>(std::int64_t{keyIndex});
   if (index >= reap) keyIndex = static_cast<std::int32_t>(index % reap);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <stdexcept>
 #include <vector>
@@ -10,14 +11,56 @@
 namespace morva {
 namespace {
 
+constexpr std::string_view kTemporarySuffix = ".morvatmp";
+constexpr std::string_view kUniqueMark = "XXXXXX";
 // Keeps the temporary name within the file system's name limit.
 constexpr std::size_t kMaxNameStem = 200;
 
+bool isUniqueMarkCharacter(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
 }  // namespace
+
+int createTemporaryBeside(const std::filesystem::path& target, std::filesystem::path& temporary) {
+  const std::string name = target.filename().string();
+  if (name.empty()) {
+    errno = EINVAL;
+    return -1;
+  }
+  const std::string stem = "." + name.substr(0, kMaxNameStem) + "." + std::string(kUniqueMark);
+  std::string pattern = (target.parent_path() / stem).string() + std::string(kTemporarySuffix);
+  const int fd = ::mkostemps(pattern.data(), static_cast<int>(kTemporarySuffix.size()), O_CLOEXEC);
+  if (fd >= 0) temporary = pattern;
+  return fd;
+}
+
+bool isTemporaryFileName(std::string_view name) {
+  // "." NAME "." unique mark suffix, NAME at least one character.
+  const std::size_t tail = 1 + kUniqueMark.size() + kTemporarySuffix.size();
+  if (name.size() < 2 + tail || name.front() != '.' || !name.ends_with(kTemporarySuffix)) return false;
+  const std::string_view mark = name.substr(name.size() - kTemporarySuffix.size() - kUniqueMark.size(),
+                                            kUniqueMark.size());
+  return name[name.size() - tail] == '.' && std::all_of(mark.begin(), mark.end(), isUniqueMarkCharacter);
+}
+
+int writeAll(int fd, const std::uint8_t* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t put = ::write(fd, data, size);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) return errno;
+    if (put == 0) return EIO;
+    data += put;
+    size -= static_cast<std::size_t>(put);
+  }
+  return 0;
+}
 
 FileSource::FileSource(const std::string& path) : path_(path) {
   if (path.empty()) throw std::invalid_argument("No file to read.");
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that a FIFO fails on its size at once instead of
+  // waiting for a writer; reads from a regular file are not affected.
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd_ < 0) throw std::invalid_argument("Unable to open " + path);
   try {
     remaining_ = std::filesystem::file_size(path);
@@ -41,13 +84,8 @@ void FileSource::read(std::uint8_t* data, std::size_t size) {
 }
 
 AtomicFileWriter::AtomicFileWriter(const std::string& path) : path_(path) {
-  const std::filesystem::path target(path);
-  if (target.filename().empty()) throw std::invalid_argument("Unable to create " + path);
-  const std::string stem = "." + target.filename().string().substr(0, kMaxNameStem) + ".XXXXXX";
-  std::string pattern = (target.parent_path() / stem).string() + kTemporarySuffix;
-  fd_ = ::mkostemps(pattern.data(), static_cast<int>(std::string_view(kTemporarySuffix).size()), O_CLOEXEC);
+  fd_ = createTemporaryBeside(path, temporary_);
   if (fd_ < 0) throw std::invalid_argument("Unable to create " + path);
-  temporary_ = pattern;
 }
 
 AtomicFileWriter::~AtomicFileWriter() {
@@ -60,13 +98,7 @@ AtomicFileWriter::~AtomicFileWriter() {
 void AtomicFileWriter::fail() { throw std::runtime_error("Unable to write " + path_); }
 
 void AtomicFileWriter::write(const std::uint8_t* data, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t put = ::write(fd_, data + done, size - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) fail();
-    done += static_cast<std::size_t>(put);
-  }
+  if (writeAll(fd_, data, size) != 0) fail();
 }
 
 void AtomicFileWriter::commit() {

@@ -1,9 +1,13 @@
 // Files for the encrypted-file pipelines: a reader that knows its size up
-// front, and a writer whose file appears whole under its name or not at all.
+// front, and a writer whose file appears whole under its name or not at all,
+// by way of a hidden temporary file beside it.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "engine/byte_stream.h"
 
@@ -27,13 +31,26 @@ class FileSource final : public ByteSource {
   std::uint64_t remaining_ = 0;
 };
 
+// Creates a hidden owner-only temporary file beside the target, named
+// ".NAME.XXXXXX.morvatmp" (NAME cut to keep within the name limit), and
+// returns its open descriptor with `temporary` set to its path; -1 with
+// errno set when it cannot be created. Such a file is complete only once it
+// has been renamed to the target: one found under its temporary name belongs
+// to a write in progress or to one that was interrupted.
+int createTemporaryBeside(const std::filesystem::path& target, std::filesystem::path& temporary);
+
+// Whether a file name has the form that createTemporaryBeside gives.
+bool isTemporaryFileName(std::string_view name);
+
+// Writes all of the bytes, going on after interrupted and short writes.
+// Returns 0, or the error number of the write that failed.
+int writeAll(int fd, const std::uint8_t* data, std::size_t size);
+
 // Writes into a hidden owner-only temporary file beside the target; commit()
 // renames it over the target. Without commit() the temporary file is removed,
 // so a failed operation leaves any earlier file of that name untouched.
 class AtomicFileWriter final : public ByteSink {
  public:
-  static constexpr const char* kTemporarySuffix = ".morvatmp";
-
   explicit AtomicFileWriter(const std::string& path);  // "Unable to create " + path
   ~AtomicFileWriter() override;
   AtomicFileWriter(const AtomicFileWriter&) = delete;

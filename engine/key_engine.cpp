@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
+#include <type_traits>
 
 #include "engine/switch_arguments.h"
 
@@ -14,14 +15,27 @@ namespace morva {
 
 namespace args = switch_arguments;
 
+namespace {
+
+void wipeDigits(std::vector<std::uint32_t>& values) {
+  // explicit_bzero takes no null pointer, which is what an empty vector may hold.
+  if (!values.empty()) ::explicit_bzero(values.data(), values.size() * sizeof(values[0]));
+  values.clear();
+}
+
+}  // namespace
+
 KeyEngine::KeyEngine() = default;
 
 KeyEngine::KeyEngine(int count, const char* const* arguments) { parseArguments(count, arguments); }
 
 KeyEngine::~KeyEngine() {
-  ::explicit_bzero(pin.data(), pin.size());
-  // explicit_bzero takes no null pointer, which is what an empty vector may hold.
-  if (!pinDigits.empty()) ::explicit_bzero(pinDigits.data(), pinDigits.size() * sizeof(pinDigits[0]));
+  wipeText(pin);
+  wipeDigits(pinDigits);
+  // The generator can be stepped back to its seed, which with the keypic
+  // gives the keys again.
+  static_assert(std::is_trivially_copyable_v<pcg32>);
+  ::explicit_bzero(static_cast<void*>(&generator), sizeof(generator));
 }
 
 const std::map<std::string, std::int32_t, std::less<>>& KeyEngine::modeTable() {
@@ -100,15 +114,17 @@ void KeyEngine::addPlainArgument(std::string_view element) {
 }
 
 void KeyEngine::setPin(std::string_view text) {
-  std::string fresh(text);
-  ::explicit_bzero(pin.data(), pin.size());
+  std::string fresh(text);  // the text may be a view of the PIN itself
+  wipeText(pin);
   pin = std::move(fresh);
-  pinDigits.clear();
-  if (text.size() < 6) {
-    if (text == "*") return;
+  wipeText(fresh);  // a short text is copied, not moved, and would stay behind
+  wipeDigits(pinDigits);
+  if (pin.size() < 6) {
+    if (pin == "*") return;
     throw std::invalid_argument("Pin not present or < 6 characters");
   }
-  for (const char c : text.substr(text.size() - 6)) {
+  pinDigits.reserve(6);  // one buffer, so that growing leaves no copies behind
+  for (const char c : std::string_view(pin).substr(pin.size() - 6)) {
     const std::uint32_t digit = static_cast<unsigned char>(c) & 0x0Fu;
     pinDigits.push_back(digit > 9 ? 9 : digit);
   }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <array>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <span>
@@ -29,7 +30,7 @@ class KeyEngine {
 
   KeyEngine();
   KeyEngine(int count, const char* const* arguments);
-  // Wipes the PIN and the keys.
+  // Wipes the PIN, its digits, the keys and the draw generator's state.
   ~KeyEngine();
   KeyEngine(const KeyEngine&) = default;
   KeyEngine(KeyEngine&&) = default;
@@ -83,6 +84,10 @@ class KeyEngine {
   std::string textPath;
   std::string outputPath;
   std::map<std::string, std::string> displayMap{{"s", "0:1h"}};
+  // Where run writes its report lines and statistics; nowhere when null. The
+  // normal run's report shows the PIN in clear, so a program whose standard
+  // error may be kept in a system log turns it off.
+  std::ostream* diagnostics = &std::cerr;
 
   // Working state and results.
   PixelImage keypic;

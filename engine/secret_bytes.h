@@ -1,11 +1,14 @@
-// Storage for key material that is wiped before its memory is given back,
-// including the buffers a growing vector leaves behind.
+// Storage for key material and PINs that is wiped before its memory is given
+// back, including the buffers a growing vector leaves behind.
 #pragma once
 
 #include <string.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace morva {
@@ -28,5 +31,41 @@ struct WipingAllocator {
 };
 
 using SecretBytes = std::vector<std::uint8_t, WipingAllocator<std::uint8_t>>;
+
+// Overwrites every byte of the string's buffer, also those beyond its length
+// that an earlier, longer text left, and leaves it empty.
+inline void wipeText(std::string& text) {
+  text.resize(text.capacity());
+  ::explicit_bzero(text.data(), text.size());
+  text.clear();
+}
+
+// Text such as a PIN, wiped when it ends. A string keeps a short text inside
+// itself, out of its allocator's reach, so the bytes are kept in a wiping
+// vector instead, with a terminating null so that the text can stand in an
+// argument vector. Converts from any text, so that it takes a string's place.
+// Empty when default-constructed or moved from.
+class SecretText {
+ public:
+  SecretText() = default;
+  SecretText(std::string_view text) : bytes_(text.size() + 1, '\0') {
+    std::copy(text.begin(), text.end(), bytes_.begin());
+  }
+  SecretText(const std::string& text) : SecretText(std::string_view(text)) {}
+  // Takes the text over and wipes the string it came in.
+  SecretText(std::string&& text) : SecretText(std::string_view(text)) { wipeText(text); }
+  SecretText(const char* text) : SecretText(std::string_view(text)) {}
+
+  std::string_view view() const {
+    return bytes_.empty() ? std::string_view() : std::string_view(bytes_.data(), bytes_.size() - 1);
+  }
+  const char* c_str() const { return bytes_.empty() ? "" : bytes_.data(); }
+  bool empty() const { return view().empty(); }
+
+  friend bool operator==(const SecretText& secret, std::string_view text) { return secret.view() == text; }
+
+ private:
+  std::vector<char, WipingAllocator<char>> bytes_;
+};
 
 }  // namespace morva

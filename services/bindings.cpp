@@ -55,7 +55,7 @@ BindingLookup find_binding(ServiceContext& context, std::string_view folder, boo
     }
 }
 
-void bind_folder(ServiceContext& context, std::string folder, std::string keypic, std::string pin,
+void bind_folder(ServiceContext& context, std::string folder, std::string keypic, SecretText pin,
                  std::int64_t expirySeconds)
 {
     const std::int64_t expiry = std::clamp(expirySeconds, FirstExpirySecond, LastExpirySecond) * TicksPerSecond;
@@ -71,7 +71,7 @@ void bind_worker(std::stop_token stop, ServiceContext& context)
         [&context](RequestReader& reader) {
             std::string folder = reader.text();
             std::string keypic = reader.text();
-            std::string pin = reader.text();
+            SecretText pin = reader.text();  // the received string is wiped
             const std::int64_t expirySeconds = reader.int64();
             bind_folder(context, std::move(folder), std::move(keypic), std::move(pin), expirySeconds);
         },

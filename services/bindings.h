@@ -7,6 +7,8 @@
 // live only in memory, in the context's `bindings`, always under
 // `bindingsLock`.
 
+#include "engine/secret_bytes.h"
+
 #include <cstdint>
 #include <stop_token>
 #include <string>
@@ -20,7 +22,7 @@ struct Binding {
     // End of validity in 100-ns ticks since 1970 (UTC); valid while the
     // current time is strictly before it.
     std::int64_t expiry = 0;
-    std::string pin;
+    SecretText pin;  // wiped when the binding ends
     // The keypic's file name inside the bound folder's ".keypics".
     std::string keypic;
 };
@@ -29,7 +31,7 @@ struct Binding {
 // everything but `found` empty.
 struct BindingLookup {
     std::int64_t expiry = 0;  // after any extension
-    std::string pin;
+    SecretText pin;
     std::string keypic;
     std::string folder;  // the bound folder: the key the binding was found under
     bool found = false;
@@ -53,7 +55,7 @@ BindingLookup find_binding(ServiceContext& context, std::string_view folder, boo
 // seconds since 1970 (UTC), and logs "Creating binding for PIN ******
 // valid until <time> UTC". Nothing is checked: empty texts are stored as
 // given. Seconds outside the years 1 to 9999 are held to that range.
-void bind_folder(ServiceContext& context, std::string folder, std::string keypic, std::string pin,
+void bind_folder(ServiceContext& context, std::string folder, std::string keypic, SecretText pin,
                  std::int64_t expirySeconds);
 
 // The worker of "KeyPicBind*": each request is four events taken by

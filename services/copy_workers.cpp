@@ -1,6 +1,7 @@
 #include "services/copy_workers.h"
 
 #include "services/checked_filesystem.h"
+#include "services/drive_bounds.h"
 #include "services/drive_paths.h"
 #include "services/encrypted_files.h"
 #include "services/file_engine.h"
@@ -23,11 +24,11 @@ namespace {
 
 constexpr FanOutTags CopyTags{"CopyUnknownSrc", "CopyUnknownDst", "CopyFileSrc", "CopyFileDst"};
 
-void expand_copy(const std::string& source, const std::string& destination)
+void expand_copy(const ServiceContext& context, const std::string& source, const std::string& destination)
 {
     if (checked::is_folder(source)) {
         if (holds_only_encrypted(source))
-            fan_out_folder(source, destination, CopyTags);
+            fan_out_folder(context, source, destination, CopyTags);
         else
             publish_log(fmt::format("ERROR: folder '{}' NOT previously encrypted by MorvaDrive!", source));
     } else if (looks_encrypted(source)) {
@@ -48,8 +49,9 @@ void copy_with_time(const fs::path& source, const std::string& destination, cons
             window->InsertFileItem(target, false);
 }
 
-void copy_file(const std::string& source, const std::string& destination)
+void copy_file(const ServiceContext& context, const std::string& source, const std::string& destination)
 {
+    require_inside_drive(context, destination, "nothing copied");
     const fs::path sourcePath(source);
     const fs::path target = fs::path(destination) / entry_name(sourcePath);
     try {
@@ -63,13 +65,19 @@ void copy_file(const std::string& source, const std::string& destination)
 
 void copy_unknown_worker(std::stop_token stop, ServiceContext& context)
 {
-    run_worker_loop(stop, context.subscriptions[CopyUnknownSubscription].queue, text_pair_handler(expand_copy),
+    run_worker_loop(stop, context.subscriptions[CopyUnknownSubscription].queue,
+                    text_pair_handler([&context](const std::string& source, const std::string& destination) {
+                        expand_copy(context, source, destination);
+                    }),
                     log_failure_with("ERROR: "));
 }
 
 void copy_file_worker(std::stop_token stop, ServiceContext& context)
 {
-    run_worker_loop(stop, context.subscriptions[CopyFileSubscription].queue, text_pair_handler(copy_file),
+    run_worker_loop(stop, context.subscriptions[CopyFileSubscription].queue,
+                    text_pair_handler([&context](const std::string& source, const std::string& destination) {
+                        copy_file(context, source, destination);
+                    }),
                     log_failure_with("ERROR: "));
 }
 

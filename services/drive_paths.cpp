@@ -27,7 +27,7 @@ fs::path entry_name(const fs::path& path)
 
 bool is_temporary_file(const fs::path& path)
 {
-    return path.filename().string().ends_with(AtomicFileWriter::kTemporarySuffix);
+    return isTemporaryFileName(path.filename().string());
 }
 
 bool is_current_directory(const fs::path& folder) { return same_file_object(folder, fs::current_path()); }

@@ -13,7 +13,8 @@ namespace morva {
 std::filesystem::path entry_name(const std::filesystem::path& path);
 
 // Whether the entry is an unfinished output: a hidden temporary file that a
-// write leaves behind only when it was cut short. Folder listings skip them.
+// write leaves behind only when it was cut short (by a crash, say). Folder
+// listings skip them and the services' start removes them.
 bool is_temporary_file(const std::filesystem::path& path);
 
 // Whether the folder is the process's current directory, the folder shown,

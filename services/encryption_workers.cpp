@@ -3,6 +3,7 @@
 #include "engine/key_engine.h"
 #include "services/bindings.h"
 #include "services/checked_filesystem.h"
+#include "services/drive_bounds.h"
 #include "services/drive_paths.h"
 #include "services/file_engine.h"
 #include "services/file_identity.h"
@@ -24,10 +25,10 @@ namespace {
 
 constexpr FanOutTags EncryptionTags{"EncryptUnknownSrc", "EncryptUnknownDst", "EncryptFileSrc", "EncryptFileDst"};
 
-void expand_drop(const std::string& source, const std::string& destination)
+void expand_drop(const ServiceContext& context, const std::string& source, const std::string& destination)
 {
     if (checked::is_folder(source))
-        fan_out_folder(source, destination, EncryptionTags);
+        fan_out_folder(context, source, destination, EncryptionTags);
     else
         rms::publish_group({rms::Event("EncryptFileSrc", source), rms::Event("EncryptFileDst", destination)});
 }
@@ -58,6 +59,7 @@ void encrypt_with_binding(const ServiceContext& context, const BindingLookup& bi
 
 void encrypt_file(ServiceContext& context, const std::string& source, const std::string& destination)
 {
+    require_inside_drive(context, destination, "nothing encrypted");
     const BindingLookup binding = find_binding(context, destination, false);
     if (!binding.found) {
         publish_log(fmt::format("ERROR: no valid binding available on encrypt of '{}'", source));
@@ -74,7 +76,10 @@ void encrypt_file(ServiceContext& context, const std::string& source, const std:
 
 void encrypt_unknown_worker(std::stop_token stop, ServiceContext& context)
 {
-    run_worker_loop(stop, context.subscriptions[EncryptUnknownSubscription].queue, text_pair_handler(expand_drop),
+    run_worker_loop(stop, context.subscriptions[EncryptUnknownSubscription].queue,
+                    text_pair_handler([&context](const std::string& source, const std::string& destination) {
+                        expand_drop(context, source, destination);
+                    }),
                     log_failure_with("ERROR: "));
 }
 

@@ -1,5 +1,6 @@
 #include "services/event_log.h"
 
+#include "engine/secret_bytes.h"
 #include "services/main_window.h"
 #include "services/service_context.h"
 #include "services/utc_text.h"
@@ -60,8 +61,11 @@ void log_worker(std::stop_token, ServiceContext& context)
     run_worker_loop(
         std::stop_token(), context.subscriptions[LogSubscription].queue,
         [&context](RequestReader& reader) {
-            const ReceivedEvent event = reader.event();
+            ReceivedEvent event = reader.event();
             log_event(context, event.value, event.tag);
+            // Every event passes here, the PIN of a new binding among them.
+            if (std::string* text = std::get_if<std::string>(&event.value))
+                wipeText(*text);
         },
         [&context](std::string_view message) { log_own_failure(context, message); });
 }

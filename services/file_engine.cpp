@@ -50,22 +50,22 @@ std::string binding_keypic_path(const BindingLookup& binding)
     return (std::filesystem::path(binding.folder) / ".keypics" / binding.keypic).string();
 }
 
-std::vector<std::string> file_operation_arguments(FileDirection direction, const BindingLookup& binding,
-                                                  const ServiceContext& context, const std::string& source,
-                                                  const std::optional<std::string>& output)
+EngineArguments file_operation_arguments(FileDirection direction, const BindingLookup& binding,
+                                         const ServiceContext& context, const std::string& source,
+                                         const std::optional<std::string>& output)
 {
-    std::vector<std::string> arguments{"-p",
-                                       binding.pin,
-                                       direction == FileDirection::Encrypt ? "-e" : "-d",
-                                       output ? "-ff" : "-f_",
-                                       "-c",
-                                       cipher_letters(context.encryption.load()),
-                                       "-m",
-                                       mode_name(context.harvestMode.load()),
-                                       "-o",
-                                       std::to_string(keyPoolSize.load()),
-                                       "-t",
-                                       source};
+    EngineArguments arguments{"-p",
+                              binding.pin,
+                              direction == FileDirection::Encrypt ? "-e" : "-d",
+                              output ? "-ff" : "-f_",
+                              "-c",
+                              cipher_letters(context.encryption.load()),
+                              "-m",
+                              mode_name(context.harvestMode.load()),
+                              "-o",
+                              std::to_string(keyPoolSize.load()),
+                              "-t",
+                              source};
     if (output) {
         arguments.emplace_back("-u");
         arguments.push_back(*output);
@@ -74,11 +74,12 @@ std::vector<std::string> file_operation_arguments(FileDirection direction, const
     return arguments;
 }
 
-void prepare_engine(KeyEngine& engine, const std::vector<std::string>& arguments)
+void prepare_engine(KeyEngine& engine, const EngineArguments& arguments)
 {
     std::vector<const char*> pointers;
-    for (const std::string& argument : arguments)
+    for (const SecretText& argument : arguments)
         pointers.push_back(argument.c_str());
+    engine.diagnostics = nullptr;
     engine.parseArguments(static_cast<int>(pointers.size()), pointers.data());
     engine.run();
     publish_log(fmt::format("... decode,hash,harvest(of {} keys) took {}ms,{}ms,{}mus", engine.reap,

@@ -5,6 +5,7 @@
 // line, and the timing of the encryption or decryption itself.
 
 #include "engine/key_engine.h"
+#include "engine/secret_bytes.h"
 #include "services/bindings.h"
 
 #include <cstdint>
@@ -19,21 +20,26 @@ struct ServiceContext;
 
 enum class FileDirection { Encrypt, Decrypt };
 
+// An argument vector whose texts are wiped when it ends: one is the PIN.
+using EngineArguments = std::vector<SecretText>;
+
 // The argument vector of one file operation:
 //   "-p" PIN, "-e" or "-d", "-ff" (or "-f_" without an output), "-c" cipher,
 //   "-m" mode, "-o" keys to harvest, "-t" source, ["-u" output,] keypic
 // with the cipher and mode from the context's settings, the keys to harvest
 // from keyPoolSize at this moment, and the keypic of the binding's folder.
-std::vector<std::string> file_operation_arguments(FileDirection direction, const BindingLookup& binding,
-                                                  const ServiceContext& context, const std::string& source,
-                                                  const std::optional<std::string>& output);
+EngineArguments file_operation_arguments(FileDirection direction, const BindingLookup& binding,
+                                         const ServiceContext& context, const std::string& source,
+                                         const std::optional<std::string>& output);
 
 // The keypic file of a binding: its folder / ".keypics" / its keypic name.
 std::string binding_keypic_path(const BindingLookup& binding);
 
 // Lets the engine process the vector and run the harvest, then publishes
-// "... decode,hash,harvest(of <keys> keys) took <ms>ms,<ms>ms,<us>mus".
-void prepare_engine(KeyEngine& engine, const std::vector<std::string>& arguments);
+// "... decode,hash,harvest(of <keys> keys) took <ms>ms,<ms>ms,<us>mus". The
+// engine's own report on standard error is turned off: it shows the PIN,
+// and a desktop program's standard error may be kept in a system log.
+void prepare_engine(KeyEngine& engine, const EngineArguments& arguments);
 
 // Runs the work and returns its duration on the monotonic clock in whole
 // milliseconds, truncated.

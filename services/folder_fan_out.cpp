@@ -2,6 +2,7 @@
 
 #include "bus/queue.h"
 #include "services/checked_filesystem.h"
+#include "services/drive_bounds.h"
 #include "services/drive_paths.h"
 #include "services/main_window.h"
 #include "services/service_log.h"
@@ -14,10 +15,12 @@ namespace morva {
 
 namespace fs = std::filesystem;
 
-void fan_out_folder(const std::string& source, const std::string& destination, const FanOutTags& tags)
+void fan_out_folder(const ServiceContext& context, const std::string& source, const std::string& destination,
+                    const FanOutTags& tags)
 {
     const fs::path sourceFolder(source);
     const fs::path folder = fs::path(destination) / entry_name(sourceFolder);
+    require_inside_drive(context, folder, "nothing created");
     if (lies_within(folder, sourceFolder)) {
         publish_log(fmt::format("ERROR: folder '{}' cannot go into '{}': it would land on itself or inside itself",
                                 source, destination));

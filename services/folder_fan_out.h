@@ -11,6 +11,8 @@
 
 namespace morva {
 
+struct ServiceContext;
+
 // The tags of the two requests that a folder's entries become.
 struct FanOutTags {
     std::string_view folderSource;
@@ -24,9 +26,12 @@ struct FanOutTags {
 // "ERROR: " line and before creating anything, a folder that would land on
 // itself or inside itself; skips, with an "ERROR: " line, a subfolder that
 // leads back up to the folder (a link), which would never end. Raises the
-// file-system errors "status", "canonical", "create_directory",
-// "equivalent", "directory_iterator::directory_iterator",
-// "directory_iterator::operator++" and "directory_entry::status".
-void fan_out_folder(const std::string& source, const std::string& destination, const FanOutTags& tags);
+// refusal of drive_bounds.h, before creating anything, when the new folder
+// would not lie inside the drive, and the file-system errors "status",
+// "canonical", "create_directory", "equivalent",
+// "directory_iterator::directory_iterator", "directory_iterator::operator++"
+// and "directory_entry::status".
+void fan_out_folder(const ServiceContext& context, const std::string& source, const std::string& destination,
+                    const FanOutTags& tags);
 
 }  // namespace morva

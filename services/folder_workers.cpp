@@ -1,6 +1,7 @@
 #include "services/folder_workers.h"
 
 #include "services/checked_filesystem.h"
+#include "services/drive_bounds.h"
 #include "services/drive_paths.h"
 #include "services/keypic_icon_workers.h"
 #include "services/main_window.h"
@@ -84,6 +85,7 @@ void open_folder(ServiceContext& context, const std::string& folderText)
         return;
     }
     const fs::path folder = checked::canonical(folderText);
+    require_inside_drive(context, folder, "not opened");
     checked::current_path(folder);
     publish_log(fmt::format("Opening {}", folder.string()));
     const auto window = main_window();
@@ -100,13 +102,14 @@ bool plain_folder_name(const std::string& name)
            name.find_first_of(std::string_view("/\0", 2)) == std::string::npos;
 }
 
-void create_folder(const std::string& parent, const std::string& name)
+void create_folder(const ServiceContext& context, const std::string& parent, const std::string& name)
 {
     if (!plain_folder_name(name)) {
         publish_log(fmt::format("ERROR: illegal folder name '{}'", name));
         return;
     }
     const fs::path folder = fs::path(parent) / name;
+    require_inside_drive(context, folder, "nothing created");
     publish_log(fmt::format("Creating {} [and .keypics]", folder.string()));
     checked::create_directory(folder);
     checked::create_directory(folder / ".keypics");
@@ -118,26 +121,11 @@ void create_folder(const std::string& parent, const std::string& name)
     window->EnsureTreeItem(folder);
 }
 
-// Only what lies below the home folder may be deleted: never the home
-// folder itself, nor anything outside the drive. A link inside the drive is
-// removed as a link.
-bool inside_home(const ServiceContext& context, const fs::path& path)
-{
-    fs::path normal = fs::absolute(path).lexically_normal();
-    if (!normal.has_filename())
-        normal = normal.parent_path();
-    return normal.has_filename() && lies_within(normal.parent_path(), context.homePath);
-}
-
 void delete_entry(const ServiceContext& context, const std::string& pathText)
 {
     publish_log(fmt::format("Deleting file (OR folder) {}", pathText));
     const fs::path path(pathText);
-    if (!inside_home(context, path)) {
-        publish_log(fmt::format("ERROR: {} is not inside the drive {}; nothing deleted", pathText,
-                                context.homePath.string()));
-        return;
-    }
+    require_removable_inside_drive(context, path, "nothing deleted");
     const bool wasFolder = checked::is_folder(path);
     if (checked::remove_all(path) == 0)
         return;
@@ -153,9 +141,13 @@ void delete_entry(const ServiceContext& context, const std::string& pathText)
 
 }  // namespace
 
-void folder_new_worker(std::stop_token stop, const rms::QueueRef& queue)
+void folder_new_worker(std::stop_token stop, ServiceContext& context)
 {
-    run_worker_loop(stop, queue, text_pair_handler(create_folder), log_failure_with("ERROR: "));
+    run_worker_loop(stop, context.subscriptions[FolderNewSubscription].queue,
+                    text_pair_handler([&context](const std::string& parent, const std::string& name) {
+                        create_folder(context, parent, name);
+                    }),
+                    log_failure_with("ERROR: "));
 }
 
 void folder_open_worker(std::stop_token stop, ServiceContext& context)

@@ -4,8 +4,6 @@
 // directory and fills the views), creating a drive folder, deleting a file
 // or folder.
 
-#include "bus/queue.h"
-
 #include <stop_token>
 
 namespace morva {
@@ -13,9 +11,11 @@ namespace morva {
 struct ServiceContext;
 
 // "FolderNew1" parent folder, "FolderNew2" the new folder's name: one plain
-// name, not ".", "..", ".keypics" or anything with a separator.
-void folder_new_worker(std::stop_token stop, const rms::QueueRef& queue);
-// "FolderOpen" folder. Only a drive folder (one with ".keypics") opens.
+// name, not ".", "..", ".keypics" or anything with a separator. The new
+// folder must lie inside the drive.
+void folder_new_worker(std::stop_token stop, ServiceContext& context);
+// "FolderOpen" folder. Only a drive folder (one with ".keypics") inside the
+// drive opens.
 void folder_open_worker(std::stop_token stop, ServiceContext& context);
 // "UnknownDelete" file or folder inside the home folder; a folder goes with
 // everything below it.

@@ -1,6 +1,7 @@
 #include "services/keypic_store_workers.h"
 
 #include "services/checked_filesystem.h"
+#include "services/drive_bounds.h"
 #include "services/drive_paths.h"
 #include "services/main_window.h"
 #include "services/no_overwrite_copy.h"
@@ -25,9 +26,11 @@ using namespace std::chrono_literals;
 
 constexpr auto ArrivalPoll = 100ms;
 
-void copy_into_store(const std::string& picture, const std::string& folder)
+void copy_into_store(const ServiceContext& context, const std::string& picture, const std::string& folder)
 {
-    const fs::path keypic = fs::path(folder) / ".keypics" / entry_name(picture);
+    const fs::path store = fs::path(folder) / ".keypics";
+    require_inside_drive(context, store, "nothing copied");
+    const fs::path keypic = store / entry_name(picture);
     if (!checked::exists(keypic))
         copy_without_overwrite(picture, keypic);
 }
@@ -54,6 +57,7 @@ void delete_keypic(const ServiceContext& context, const std::string& keypicText,
 {
     publish_log(fmt::format("Deleting [keypic] {}", keypicText));
     const fs::path keypic(keypicText);
+    require_keypic_inside_drive(context, keypic, "nothing deleted");
     if (!wait_for_arrival(keypic, context.keypicArrivalWait, stop)) {
         if (!stop.stop_requested())
             publish_log(fmt::format("ERROR: keypic {} did not appear within {}ms; nothing deleted", keypicText,
@@ -93,9 +97,13 @@ void clear_clipboard(ServiceContext& context)
 
 }  // namespace
 
-void keypic_copy_worker(std::stop_token stop, const rms::QueueRef& queue)
+void keypic_copy_worker(std::stop_token stop, ServiceContext& context)
 {
-    run_worker_loop(stop, queue, text_pair_handler(copy_into_store), log_failure_with("ERROR: "));
+    run_worker_loop(stop, context.subscriptions[KeypicCopySubscription].queue,
+                    text_pair_handler([&context](const std::string& picture, const std::string& folder) {
+                        copy_into_store(context, picture, folder);
+                    }),
+                    log_failure_with("ERROR: "));
 }
 
 void keypic_delete_worker(std::stop_token stop, ServiceContext& context)

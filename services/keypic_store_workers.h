@@ -4,20 +4,20 @@
 // deleting keypics, and the keypic clipboard that carries keypics from one
 // drive folder to another.
 
-#include "bus/queue.h"
-
 #include <stop_token>
 
 namespace morva {
 
 struct ServiceContext;
 
-// "KeyPicCopySrc" picture path, "KeyPicCopyDst" destination drive folder.
-// A keypic of that name already in the store stays as it is.
-void keypic_copy_worker(std::stop_token stop, const rms::QueueRef& queue);
-// "KeyPicDelete" keypic path. A keypic that is not there yet may still be
-// on its way into the store: the worker waits for it, up to the context's
-// keypicArrivalWait, and stops waiting when the services stop.
+// "KeyPicCopySrc" picture path, "KeyPicCopyDst" destination drive folder,
+// whose keypic store must lie inside the drive. A keypic of that name
+// already in the store stays as it is.
+void keypic_copy_worker(std::stop_token stop, ServiceContext& context);
+// "KeyPicDelete" keypic path: a file in a keypic store inside the drive. A
+// keypic that is not there yet may still be on its way into the store: the
+// worker waits for it, up to the context's keypicArrivalWait, and stops
+// waiting when the services stop.
 void keypic_delete_worker(std::stop_token stop, ServiceContext& context);
 // "KeyPicClipboardCopy" keypic path.
 void clipboard_copy_worker(std::stop_token stop, ServiceContext& context);

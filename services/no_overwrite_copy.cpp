@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace morva {
 
@@ -19,21 +20,6 @@ namespace {
 [[noreturn]] void fail(const fs::path& source, const fs::path& target, int error)
 {
     throw fs::filesystem_error("copy_file", source, target, std::error_code(error, std::generic_category()));
-}
-
-// A hidden temporary file beside the target, named so that leftovers are
-// recognised as unfinished outputs.
-fs::path make_temporary_beside(const fs::path& source, const fs::path& target)
-{
-    std::string pattern =
-        (target.parent_path() / ("." + target.filename().string() + ".XXXXXX" + AtomicFileWriter::kTemporarySuffix))
-            .string();
-    const int suffixLength = static_cast<int>(std::string_view(AtomicFileWriter::kTemporarySuffix).size());
-    const int descriptor = ::mkostemps(pattern.data(), suffixLength, O_CLOEXEC);
-    if (descriptor < 0)
-        fail(source, target, errno);
-    ::close(descriptor);
-    return pattern;
 }
 
 // Gives the temporary file the target's name unless that name is taken.
@@ -49,6 +35,45 @@ void claim_name(const fs::path& temporary, const fs::path& source, const fs::pat
     ::unlink(temporary.c_str());
 }
 
+// Copies the bytes of the source into the open temporary file. Returns 0,
+// or the error number of the failing call, so that a full disk is reported
+// as such.
+int copy_bytes(const fs::path& source, int descriptor)
+{
+    const int input = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (input < 0)
+        return errno;
+    std::vector<std::uint8_t> buffer(std::size_t{1} << 20);
+    int error = 0;
+    for (;;) {
+        const ssize_t got = ::read(input, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            error = got < 0 ? errno : 0;
+            break;
+        }
+        error = writeAll(descriptor, buffer.data(), static_cast<std::size_t>(got));
+        if (error != 0)
+            break;
+    }
+    ::close(input);
+    return error;
+}
+
+// Fills the temporary file, puts its bytes on the disk (so that a crash
+// after the rename cannot leave a short file under the target's name) and
+// closes it.
+void fill(int descriptor, const fs::path& source, const fs::path& target)
+{
+    int error = copy_bytes(source, descriptor);
+    if (error == 0 && ::fdatasync(descriptor) != 0)
+        error = errno;
+    ::close(descriptor);
+    if (error != 0)
+        fail(source, target, error);
+}
+
 }  // namespace
 
 void copy_without_overwrite(const fs::path& source, const fs::path& target)
@@ -58,11 +83,12 @@ void copy_without_overwrite(const fs::path& source, const fs::path& target)
         fail(source, target, error ? error.value() : EINVAL);
     if (fs::exists(fs::symlink_status(target, error)))
         fail(source, target, EEXIST);
-    const fs::path temporary = make_temporary_beside(source, target);
+    fs::path temporary;
+    const int descriptor = createTemporaryBeside(target, temporary);
+    if (descriptor < 0)
+        fail(source, target, errno);
     try {
-        fs::copy_file(source, temporary, fs::copy_options::overwrite_existing, error);
-        if (error)
-            fail(source, target, error.value());
+        fill(descriptor, source, target);
         claim_name(temporary, source, target);
     } catch (...) {
         fs::remove(temporary, error);

@@ -2,13 +2,13 @@
 
 #include "bus/arena.h"
 #include "services/checked_filesystem.h"
+#include "services/unfinished_files.h"
 
 #include <fmt/format.h>
 
 #include <functional>
 #include <mutex>
 #include <stdexcept>
-#include <variant>
 
 namespace morva {
 
@@ -28,13 +28,6 @@ std::uint32_t create_subscription_queue(std::string_view pattern)
     if (queue == 0)
         throw std::runtime_error(fmt::format("rms::create_queue failed for pattern \"{}\"", pattern));
     return queue;
-}
-
-std::jthread start_worker(const SubscriptionRow& row, ServiceContext& context, const Subscription& subscription)
-{
-    if (const ContextWorker* worker = std::get_if<ContextWorker>(&row.worker))
-        return std::jthread(*worker, std::ref(context));
-    return std::jthread(std::get<QueueWorker>(row.worker), std::cref(subscription.queue));
 }
 
 bool started(const ServiceContext& context)
@@ -57,6 +50,8 @@ void start_services(ServiceContext& context, std::string_view homeFolder)
     context.homePath = checked::absolute(std::filesystem::path(std::string(homeFolder)));
     if (!checked::exists(context.homePath)) {
         checked::create_directory(context.homePath);
+        // Owner-only whatever the umask: the keypics below are the secret half of every key.
+        std::filesystem::permissions(context.homePath, std::filesystem::perms::owner_all);
         checked::create_directory(context.homePath / ".keypics");
     }
     checked::current_path(context.homePath);
@@ -65,8 +60,12 @@ void start_services(ServiceContext& context, std::string_view homeFolder)
     const auto& table = subscription_table();
     for (std::size_t index = 0; index < SubscriptionCount; ++index)
         context.subscriptions[index].queue.reset(create_subscription_queue(table[index].pattern));
+    // Before the workers start, so that no write is in progress: every
+    // temporary file found is the remains of an earlier run. The queues exist
+    // already, so the event log receives what is removed.
+    remove_unfinished_files(context.homePath);
     for (std::size_t index = 0; index < SubscriptionCount; ++index)
-        context.subscriptions[index].worker = start_worker(table[index], context, context.subscriptions[index]);
+        context.subscriptions[index].worker = std::jthread(table[index].worker, std::ref(context));
 }
 
 void stop_services(ServiceContext& context)

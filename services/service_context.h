@@ -98,7 +98,9 @@ struct ServiceContext {
 //    not exist; an existing home folder is used as it is;
 //  - makes the home folder the current directory;
 //  - initialises the bus (once per process), creates the queues of the
-//    subscription table in table order, then starts their workers.
+//    subscription table in table order, removes the temporary files that
+//    writes of an earlier run left unfinished in the drive (logging each),
+//    then starts the workers.
 // Throws std::filesystem::filesystem_error "absolute", "exists",
 // "create_directory" or "current_path(const path&)", the bus's
 // initialisation error, std::runtime_error when a queue cannot be created,

@@ -5,13 +5,10 @@
 // order in which queues are handed one event, so the event log's catch-all
 // queue sees every event first.
 
-#include "bus/queue.h"
-
 #include <array>
 #include <cstddef>
 #include <stop_token>
 #include <string_view>
-#include <variant>
 
 namespace morva {
 
@@ -39,14 +36,13 @@ enum SubscriptionIndex : std::size_t {
     SubscriptionCount
 };
 
-// A worker thread function takes its stop token and either the whole
-// context or only its own queue.
+// A worker thread function takes its stop token and the context, which
+// holds its queue and the home folder that bounds what it may change.
 using ContextWorker = void (*)(std::stop_token, ServiceContext&);
-using QueueWorker = void (*)(std::stop_token, const rms::QueueRef&);
 
 struct SubscriptionRow {
     std::string_view pattern;
-    std::variant<ContextWorker, QueueWorker> worker;
+    ContextWorker worker;
 };
 
 const std::array<SubscriptionRow, SubscriptionCount>& subscription_table();

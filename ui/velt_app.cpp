@@ -24,10 +24,12 @@ VeltApp::VeltApp(const std::filesystem::path& homeFolder)
     QCoreApplication::setOrganizationName("MORVA IoT");
 
     context_ = std::make_unique<ServiceContext>();
-    start_services(*context_, homeFolder.string());
     dialog_ = std::make_unique<VeltDlg>(*context_);
+    // The window is in place before the workers start, so that what start-up
+    // itself logs (unfinished files removed) reaches the log pane.
     set_main_window(std::make_shared<MainWindowBridge>(dialog_.get()));
     try {
+        start_services(*context_, homeFolder.string());
         dialog_->OnInitDialog();
     } catch (...) {
         shut_down();

@@ -69,6 +69,16 @@ TEST_F(EngineRun, NormalRunReportsHarvestsAndSelectsTheKey) {
   EXPECT_TRUE(std::regex_search(report, std::regex("\n +16384,.*,\n$"))) << report;
 }
 
+TEST_F(EngineRun, WithoutADiagnosticStreamTheRunReportsNothingAndHarvestsAlike) {
+  KeyEngine engine;
+  engine.diagnostics = nullptr;
+  EXPECT_EQ(run(engine, {"-p", "123456", "-o", "512", keypic()}), "");
+  KeyEngine reporting;
+  run(reporting, {"-p", "123456", "-o", "512", keypic()});
+  EXPECT_EQ(engine.pool, reporting.pool);
+  EXPECT_EQ(engine.keyIndex, 253);
+}
+
 TEST_F(EngineRun, PixelSupplyAndKeyIndexWrap) {
   expectFailure({"-p", "123456", keypic()}, "Need more pixels than available to satisfy entropy request!");
 

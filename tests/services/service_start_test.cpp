@@ -11,6 +11,8 @@
 #include <mutex>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace morva::test {
 namespace {
 
@@ -21,8 +23,11 @@ bool is_current_directory(const fs::path& folder) { return fs::equivalent(fs::cu
 
 TEST_F(ServicesTest, FirstStartCreatesTheHomeFolderAndASecondStartReusesIt)
 {
+    const mode_t previousMask = ::umask(0);
     start();
+    ::umask(previousMask);
     EXPECT_TRUE(fs::is_directory(home()));
+    EXPECT_EQ(fs::status(home()).permissions(), fs::perms::owner_all);
     EXPECT_TRUE(fs::is_directory(home() / ".keypics"));
     EXPECT_TRUE(is_current_directory(home()));
     EXPECT_EQ(context_->homePath, home());

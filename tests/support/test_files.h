@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -53,6 +54,16 @@ inline std::string patternBytes(std::size_t size, unsigned seed = 1) {
     state = state * 1664525u + 1013904223u;
     b = static_cast<char>(state >> 24);
   }
+  return bytes;
+}
+
+// Many bytes, made quickly also in sanitizer builds: one block of
+// patternBytes repeated.
+inline std::string repeatedPatternBytes(std::size_t size, unsigned seed = 1) {
+  const std::string block = patternBytes(std::size_t{1} << 16, seed);
+  std::string bytes;
+  bytes.reserve(size);
+  while (bytes.size() < size) bytes.append(block, 0, std::min(block.size(), size - bytes.size()));
   return bytes;
 }
 
