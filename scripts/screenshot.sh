@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Takes the README's picture of the window, docs/window.png: starts it under
-# a virtual X server with a window manager, on a scratch home folder with two
-# keypics and two drive folders, binds a keypic with a PIN typed into the
-# binding dialog, encrypts four files into the drive and photographs the
-# window with its frame.
+# Takes the README's pictures, docs/window.png and docs/entropy_explorer.png:
+# starts the window under a virtual X server with a window manager, on a
+# scratch home folder with two keypics and two drive folders, binds a keypic
+# with a PIN typed into the binding dialog, encrypts four files into the drive
+# and photographs the window with its frame; then opens the Entropy Explorer
+# on that keypic, harvests with the same PIN and photographs it.
 #   scripts/screenshot.sh [BUILD_DIR]
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -44,14 +45,21 @@ convert -size 640x480 gradient:skyblue-navy -depth 8 "$work/outside/holiday.jpg"
 head -c 1234567 /dev/urandom > "$work/outside/backup.tar.gz"
 
 # The key engine's reports on standard error are of no interest here.
-"$build/tests/ui/window_scene" "$work/ready" "$work/quit" "$work/outside"/* 2>"$work/scene.log" &
+mkdir -p "$work/scene" "$root/docs"
+"$build/tests/ui/window_scene" "$work/scene" "$work/outside"/* 2>"$work/scene.log" &
 scene=$!
 pids+=("$scene")
-for _ in $(seq 1200); do [ -s "$work/ready" ] && break; sleep 0.25; done
-[ -s "$work/ready" ] || { echo "the window did not get ready:" >&2; tail "$work/scene.log" >&2; exit 1; }
 
-mkdir -p "$root/docs"
-import -frame -window "$(cat "$work/ready")" "$root/docs/window.png"
-touch "$work/quit"
+# photograph NAME PICTURE: waits for the scene's NAME.id, saves the window
+# with its frame and lets the scene go on.
+photograph() {
+  local id="$work/scene/$1.id"
+  for _ in $(seq 1200); do [ -s "$id" ] && break; sleep 0.25; done
+  [ -s "$id" ] || { echo "the scene did not show $1:" >&2; tail "$work/scene.log" >&2; exit 1; }
+  import -frame -window "$(cat "$id")" "$root/docs/$2"
+  touch "$work/scene/$1.done"
+  echo "Saved $root/docs/$2"
+}
+photograph window window.png
+photograph explorer entropy_explorer.png
 wait "$scene"
-echo "Saved $root/docs/window.png"

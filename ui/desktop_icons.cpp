@@ -1,6 +1,7 @@
 #include "ui/desktop_icons.h"
 
 #include <QStandardPaths>
+#include <QStyle>
 #include <QStringList>
 
 namespace morva {
@@ -24,6 +25,21 @@ QIcon themed_icon(std::initializer_list<QString> names, const QIcon& fallback)
         if (!name.isEmpty() && QIcon::hasThemeIcon(name))
             return QIcon::fromTheme(name);
     return fallback;
+}
+
+QIcon folder_icon(const QStyle& style)
+{
+    return themed_icon({"folder"}, style.standardIcon(QStyle::SP_DirIcon));
+}
+
+QIcon file_type_icon(const QString& iconName, const QString& genericIconName, const QStyle& style)
+{
+    return themed_icon({iconName, genericIconName, "text-x-generic"}, style.standardIcon(QStyle::SP_FileIcon));
+}
+
+QIcon multi_item_icon(const QStyle& style)
+{
+    return themed_icon({"document-multiple", "folder-documents"}, style.standardIcon(QStyle::SP_FileIcon));
 }
 
 }  // namespace morva

@@ -1,24 +1,39 @@
 #include "ui/file_dates.h"
 
+#include <fmt/chrono.h>
 #include <fmt/format.h>
 
 #include <charconv>
 #include <chrono>
 #include <ctime>
+#include <locale>
 
 namespace morva {
 
-std::string date_text(std::filesystem::file_time_type time)
+std::tm local_time(std::filesystem::file_time_type time)
 {
     const auto seconds = std::chrono::floor<std::chrono::seconds>(std::chrono::file_clock::to_sys(time));
     const std::time_t count = std::chrono::system_clock::to_time_t(std::chrono::sys_seconds(seconds));
     std::tm local{};
     ::localtime_r(&count, &local);
+    return local;
+}
+
+std::string date_text(std::filesystem::file_time_type time)
+{
+    const std::tm local = local_time(time);
     const int hour12 = local.tm_hour % 12 == 0 ? 12 : local.tm_hour % 12;
     // Composed by hand: the 12-hour form and "AM"/"PM" must not follow the
     // user's locale.
     return fmt::format("{:02}/{:02}/{:02} {:02}:{:02}:{:02} {}", local.tm_mon + 1, local.tm_mday, local.tm_year % 100,
                        hour12, local.tm_min, local.tm_sec, local.tm_hour < 12 ? "AM" : "PM");
+}
+
+std::string long_date_text(std::filesystem::file_time_type time)
+{
+    // The classic locale keeps the names English and "%r" in the 12-hour
+    // form with AM or PM; the global locale might be the user's.
+    return fmt::format(std::locale::classic(), "{:%A, %B %e, %EY %r}", local_time(time));
 }
 
 namespace {

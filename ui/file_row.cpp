@@ -6,6 +6,8 @@
 #include <QMimeDatabase>
 #include <QMimeType>
 
+#include <utility>
+
 namespace morva {
 
 namespace {
@@ -22,6 +24,15 @@ std::string unknown_type_name(const std::filesystem::path& name)
 
 }  // namespace
 
+FileType file_type(const std::filesystem::path& name)
+{
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(QString::fromStdString(name.filename().string()),
+                                                           QMimeDatabase::MatchExtension);
+    if (type.isDefault())
+        return FileType{unknown_type_name(name.filename()), {}, {}};
+    return FileType{type.comment().toStdString(), type.iconName(), type.genericIconName()};
+}
+
 FileRow describe_entry(const std::filesystem::path& entry, bool isFolder)
 {
     FileRow row;
@@ -33,15 +44,10 @@ FileRow describe_entry(const std::filesystem::path& entry, bool isFolder)
         return row;
     }
     row.size = text_locale().sizeText(std::filesystem::file_size(entry));
-    const QMimeType type =
-        QMimeDatabase().mimeTypeForFile(QString::fromStdString(row.name), QMimeDatabase::MatchExtension);
-    if (type.isDefault()) {
-        row.type = unknown_type_name(entry.filename());
-    } else {
-        row.type = type.comment().toStdString();
-        row.iconName = type.iconName();
-        row.genericIconName = type.genericIconName();
-    }
+    FileType type = file_type(entry);
+    row.type = std::move(type.name);
+    row.iconName = std::move(type.iconName);
+    row.genericIconName = std::move(type.genericIconName);
     return row;
 }
 

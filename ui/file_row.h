@@ -21,8 +21,20 @@ struct FileRow {
     QString genericIconName;
 };
 
-// Reads the entry's time and size and names its type from the file name's
-// extension alone: drive files hold ciphertext under their plain names.
+// The type of a file as its name tells it: the type's name and the icon
+// theme names of its icon, the specific one first (both empty for a name
+// whose extension names no known type).
+struct FileType {
+    std::string name;
+    QString iconName;
+    QString genericIconName;
+};
+
+// Looks at the extension alone: drive files hold ciphertext under their
+// plain names.
+FileType file_type(const std::filesystem::path& name);
+
+// Reads the entry's time and size and names its type with file_type.
 // Throws std::filesystem::filesystem_error "last_write_time" or
 // "file_size" when the entry cannot be read.
 FileRow describe_entry(const std::filesystem::path& entry, bool isFolder);

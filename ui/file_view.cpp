@@ -106,6 +106,8 @@ FileView::FileView(QWidget* parent)
     const auto confirmed = [this](const QString& name) { confirmedName_ = name; };
     for (QAbstractItemView* view : std::array<QAbstractItemView*, 2>{listView_, detailsView_}) {
         view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        // A row is selected whole, also where the view shows only its name.
+        view->setSelectionBehavior(QAbstractItemView::SelectRows);
         view->setEditTriggers(QAbstractItemView::NoEditTriggers);
         auto* delegate = new NewFolderNameDelegate(view, confirmed);
         view->setItemDelegate(delegate);
@@ -181,13 +183,33 @@ void FileView::setRedraw(bool on)
     detailsView_->setUpdatesEnabled(on);
 }
 
+std::array<QAbstractItemView*, 2> FileView::itemViews() const { return {listView_, detailsView_}; }
+
 std::optional<std::string> FileView::firstSelectedName() const
 {
-    const QModelIndexList selected = listView_->selectionModel()->selectedRows(NameColumn);
-    if (selected.isEmpty())
+    std::vector<std::string> names = selectedNames();
+    if (names.empty())
         return std::nullopt;
-    const auto byRow = [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); };
-    return std::min_element(selected.begin(), selected.end(), byRow)->data().toString().toStdString();
+    return std::move(names.front());
+}
+
+std::vector<std::string> FileView::selectedNames() const
+{
+    QModelIndexList selected = listView_->selectionModel()->selectedRows(NameColumn);
+    std::sort(selected.begin(), selected.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    std::vector<std::string> names;
+    for (const QModelIndex& index : selected)
+        names.push_back(index.data().toString().toStdString());
+    return names;
+}
+
+std::vector<std::string> FileView::names() const
+{
+    std::vector<std::string> names;
+    for (int row = 0; row < model_->rowCount(); ++row)
+        names.push_back(model_->item(row, NameColumn)->text().toStdString());
+    return names;
 }
 
 void FileView::startNewFolderNaming(const QIcon& folderIcon)

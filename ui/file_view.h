@@ -11,9 +11,11 @@
 #include <QStackedWidget>
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QAbstractItemView;
 class QListView;
@@ -46,6 +48,10 @@ public:
 
     // The name of the selected row that comes first in row order.
     std::optional<std::string> firstSelectedName() const;
+    // The names of the selected rows, in row order.
+    std::vector<std::string> selectedNames() const;
+    // The names of all rows, in row order.
+    std::vector<std::string> names() const;
 
     // Inserts a "New folder" row at the top and opens its name for editing;
     // newFolderNamed follows when the user confirms a name. The row goes
@@ -55,6 +61,8 @@ public:
 
     const QStandardItemModel& model() const { return *model_; }
     QAbstractItemView* currentView() const;
+    // Both forms of the view, the list (icons or list) and the details.
+    std::array<QAbstractItemView*, 2> itemViews() const;
 
 signals:
     // A row was double-clicked.

@@ -4,7 +4,7 @@
 
 #include <QPainter>
 
-#include <algorithm>
+#include <utility>
 
 namespace morva {
 
@@ -74,13 +74,27 @@ std::int64_t KeypicView::imageIndexOf(const QListWidgetItem& item) const
 
 std::optional<std::string> KeypicView::firstSelectedName() const
 {
-    const QList<QListWidgetItem*> selected = selectedItems();
-    if (selected.isEmpty())
+    std::vector<std::string> selected = selectedNames();
+    if (selected.empty())
         return std::nullopt;
-    const auto first = std::min_element(selected.begin(), selected.end(), [this](auto* a, auto* b) {
-        return row(a) < row(b);
-    });
-    return (*first)->text().toStdString();
+    return std::move(selected.front());
+}
+
+std::vector<std::string> KeypicView::selectedNames() const
+{
+    std::vector<std::string> selected;
+    for (int row = 0; row < count(); ++row)
+        if (item(row)->isSelected())
+            selected.push_back(item(row)->text().toStdString());
+    return selected;
+}
+
+std::vector<std::string> KeypicView::names() const
+{
+    std::vector<std::string> all;
+    for (int row = 0; row < count(); ++row)
+        all.push_back(item(row)->text().toStdString());
+    return all;
 }
 
 }  // namespace morva

@@ -38,6 +38,10 @@ public:
 
     // The name of the selected row that comes first in row order.
     std::optional<std::string> firstSelectedName() const;
+    // The names of the selected rows, in row order.
+    std::vector<std::string> selectedNames() const;
+    // The names of all rows, in row order.
+    std::vector<std::string> names() const;
 
 private:
     struct Thumbnail {

@@ -1,6 +1,7 @@
 #include "ui/velt_bind_dlg.h"
 
 #include "services/keypic_icon_workers.h"
+#include "ui/dialog_keypic_icon.h"
 #include "ui/dialog_units.h"
 #include "ui/keypic_view.h"
 
@@ -16,8 +17,6 @@
 namespace morva {
 
 namespace {
-
-constexpr int IconSize = 128;
 
 QLabel* right_aligned_label(const QString& text, QWidget* parent)
 {
@@ -66,11 +65,9 @@ veltBindDlg::veltBindDlg(QWidget* parent, ServiceContext& context, const KeypicV
     durations_[0]->setChecked(true);
 
     iconIndex = find_keypic_icon(context, keypicName);
-    // The thumbnail sits centred in the area from (9, 59) to (90, 110),
-    // its top edge 64 pixels above the area's bottom.
-    const int left = units.x(9), top = units.y(59), right = units.x(90), bottom = units.y(110);
-    iconLeft = left + 6 + (right - left - IconSize) / 2;
-    iconTop = top + (2 * (bottom - top) - IconSize) / 2;
+    const QPoint icon = dialog_keypic_icon_position(units);
+    iconLeft = icon.x();
+    iconTop = icon.y();
 
     pinEdit_->setFocus();
 }

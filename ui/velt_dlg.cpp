@@ -16,6 +16,7 @@
 #include "ui/folder_tree.h"
 #include "ui/keypic_view.h"
 #include "ui/log_pane.h"
+#include "ui/reporting_failures.h"
 #include "ui/text_locale.h"
 #include "ui/velt_bind_dlg.h"
 
@@ -32,18 +33,6 @@
 namespace morva {
 
 namespace {
-
-// Runs what the user asked for; a failure is reported in the log pane,
-// never thrown into the event loop.
-template <typename Action>
-void reporting_failures(Action action)
-{
-    try {
-        action();
-    } catch (const std::exception& error) {
-        publish_log(fmt::format("ERROR: {}", error.what()));
-    }
-}
 
 // The status of a path; a missing path is no error.
 std::filesystem::file_status examine(const std::filesystem::path& path)
@@ -74,7 +63,7 @@ VeltDlg::VeltDlg(ServiceContext& context, QWidget* parent) : QDialog(parent), co
     setFont(dialog_font());
     const DialogUnits units(font());
     resize(units.x(760), units.y(451));
-    folderIcon = themed_icon({"folder"}, style()->standardIcon(QStyle::SP_DirIcon));
+    folderIcon = folder_icon(*style());
     driveIcon = themed_icon({"drive-harddisk"}, style()->standardIcon(QStyle::SP_DriveHDIcon));
 
     // Created in tab order. The controls keep these places whatever the
@@ -102,8 +91,21 @@ VeltDlg::VeltDlg(ServiceContext& context, QWidget* parent) : QDialog(parent), co
             [this](std::int32_t column) { OnLvnColumnclickFileView(column); });
     connect(fileView_, &FileView::newFolderNamed, this, [this](const QString& name) { OnFolderNamed(name); });
     connect(keypicView_, &QListWidget::itemDoubleClicked, this, [this] { OnNMDblclkKeypicView(); });
+    // Mouse filters run newest first: the menu requests see each move
+    // before the drag gesture keeps it from the view, so a drag cancels a
+    // menu that waits for the right button's release.
+    ConnectDragAndDrop();
+    ConnectContextMenus();
     // There is no window menu to hold an About item: F1 opens the box.
     new QShortcut(QKeySequence(Qt::Key_F1), this, [this] { CAboutDlg(this).exec(); });
+}
+
+VeltDlg::~VeltDlg()
+{
+    // Closing the window while a new folder is being named commits the name
+    // as the editor loses the focus. That must not ask for the folder, nor
+    // reach this window once it is half gone.
+    fileView_->disconnect(this);
 }
 
 void VeltDlg::OnInitDialog()
@@ -132,9 +134,7 @@ void VeltDlg::DeleteTreeItem(TreeItem item) { folderTree_->deleteItem(item); }
 
 std::int32_t VeltDlg::InsertFileItem(const FileRow& row)
 {
-    const QIcon icon = row.isFolder ? folderIcon
-                                    : themed_icon({row.iconName, row.genericIconName, "text-x-generic"},
-                                                  style()->standardIcon(QStyle::SP_FileIcon));
+    const QIcon icon = row.isFolder ? folderIcon : file_type_icon(row.iconName, row.genericIconName, *style());
     return fileView_->insertRow(row, icon);
 }
 

@@ -1,9 +1,11 @@
-// Drives the window into the state that the README's picture shows: on the
+// Drives the window into the states that the README's pictures show: on the
 // home folder of $HOME, it binds the first keypic with a PIN typed into the
-// binding dialog and encrypts the given files into the drive as a drop does.
-// When the window shows them, it writes the window's X id into the ready
-// file; it closes the window once the quit file exists.
-//   window_scene READY_FILE QUIT_FILE FILE...
+// binding dialog and encrypts the given files into the drive as a drop does;
+// then it opens the Entropy Explorer on that keypic and harvests with the
+// same PIN. For each picture it writes the X id of the window to photograph
+// into SCENE_DIR ("window.id", "explorer.id") and goes on once the matching
+// ".done" file exists there.
+//   window_scene SCENE_DIR FILE...
 
 #include "bus/queue.h"
 #include "ui/file_view.h"
@@ -12,9 +14,12 @@
 #include "ui/log_pane.h"
 #include "ui/velt_app.h"
 #include "ui/velt_dlg.h"
+#include "ui/velt_ee_dlg.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QStandardItemModel>
 #include <QTest>
@@ -29,6 +34,7 @@
 namespace {
 
 constexpr int Timeout = 300'000;
+constexpr const char* Pin = "482913";
 
 bool log_shows(morva::VeltDlg& dialog, const QString& text)
 {
@@ -42,14 +48,23 @@ bool log_shows(morva::VeltDlg& dialog, const QString& text)
     std::_Exit(1);
 }
 
+// Hands the window's X id to the photographer and waits until it is done.
+void photograph(const std::filesystem::path& sceneFolder, const std::string& name, const QWidget& window)
+{
+    std::ofstream(sceneFolder / (name + ".id")) << window.winId() << "\n";
+    if (!QTest::qWaitFor([&] { return std::filesystem::exists(sceneFolder / (name + ".done")); }, Timeout))
+        fail("not photographed");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: window_scene READY_FILE QUIT_FILE FILE...\n");
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: window_scene SCENE_DIR FILE...\n");
         return 2;
     }
+    const std::filesystem::path sceneFolder = argv[1];
     QApplication application(argc, argv);
     morva::VeltApp velt(morva::home_folder());
     morva::VeltDlg& dialog = velt.dialog();
@@ -63,25 +78,41 @@ int main(int argc, char** argv)
         QWidget* binding = QApplication::activeModalWidget();
         binding->findChild<QRadioButton*>("duration1")->click();
         auto* pin = binding->findChild<QLineEdit*>("pinEdit");
-        QTest::keyClicks(pin, "482913");
+        QTest::keyClicks(pin, Pin);
         QTest::keyClick(pin, Qt::Key_Return);
     });
-    dialog.ShowBindingDialog(dialog.keypicView().item(0)->text().toStdString());
+    const std::string keypic = dialog.keypicView().item(0)->text().toStdString();
+    dialog.ShowBindingDialog(keypic);
     if (!QTest::qWaitFor([&] { return log_shows(dialog, "Creating binding"); }, Timeout))
         fail("no binding made");
 
     const int rowsBefore = dialog.fileView().model().rowCount();
     const std::string folder = std::filesystem::current_path().string();
-    for (int file = 3; file < argc; ++file)
+    for (int file = 2; file < argc; ++file)
         rms::publish_group({rms::Event("EncryptUnknownSrc", argv[file]), rms::Event("EncryptUnknownDst", folder)});
-    if (!QTest::qWaitFor([&] { return dialog.fileView().model().rowCount() == rowsBefore + argc - 3; }, Timeout))
+    if (!QTest::qWaitFor([&] { return dialog.fileView().model().rowCount() == rowsBefore + argc - 2; }, Timeout))
         fail("the files did not arrive");
     QTest::qWait(1000);
 
-    std::ofstream(argv[1]) << dialog.winId() << "\n";
-    const std::filesystem::path quit = argv[2];
-    if (!QTest::qWaitFor([&] { return std::filesystem::exists(quit); }, Timeout))
-        fail("not told to quit");
+    photograph(sceneFolder, "window", dialog);
+
+    QTimer::singleShot(0, [&] {
+        if (!QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }))
+            fail("no Entropy Explorer");
+        auto* explorer = dynamic_cast<morva::VeltEEDlg*>(QApplication::activeModalWidget());
+        if (!explorer)
+            fail("no Entropy Explorer");
+        auto* pin = explorer->findChild<QLineEdit*>("pinEdit");
+        pin->clear();
+        QTest::keyClicks(pin, Pin);
+        explorer->findChild<QPushButton*>("harvestButton")->click();
+        if (!explorer->findChild<QPlainTextEdit*>("outputPane")->toPlainText().contains("Our selected key"))
+            fail("no harvest report");
+        QTest::qWait(500);
+        photograph(sceneFolder, "explorer", *explorer);
+        explorer->accept();
+    });
+    dialog.ShowEntropyExplorer(keypic);
     dialog.accept();
     return 0;
 }

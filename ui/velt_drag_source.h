@@ -1,0 +1,66 @@
+#pragma once
+
+// The data of a drag out of the file view: a list of local file URLs
+// (text/uri-list), made only when the receiving side asks for it. At that
+// moment every entry of the drag is decrypted (or copied as it is stored)
+// into a fresh folder of its own inside the private folder for decrypted
+// copies (private_temp_folder): folders 0700, files 0600 and written whole,
+// each file with its source's write time without the fraction of a second.
+// The URLs of the drag's top entries are handed over; a folder brings its
+// contents along. This happens once per drag: a later request gets the same
+// list.
+//
+// Log lines, per file:
+//   "VeltOleDataSource::OnRenderFileData(): request for cf_FILECONTENTS, lindex=<i>, tymed=1"
+//       i is the entry's index in the drag; tymed 1 says that the contents
+//       are handed over through memory
+//   "Decrypted <source>!"
+//   "Decrypt of '<source>' FAILED!"     the file is left out, the others still come
+//   "Copied <source>!"
+// A file that cannot be written is left out after an "ERROR: " line.
+
+#include "ui/drag_descriptor.h"
+
+#include <QList>
+#include <QMimeData>
+#include <QUrl>
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace morva {
+
+struct ServiceContext;
+
+class VeltDragSource : public QMimeData {
+public:
+    // Decrypting with the binding of the folder shown, or copying as stored.
+    VeltDragSource(ServiceContext& context, bool decryptOnRender);
+
+    // Adds the next entry of the drag (see collect_drag_entries), which lies
+    // in the base folder or below it, each folder before its contents.
+    // Throws what describe_drag_entry throws.
+    void addEntry(const std::filesystem::path& entry, const std::filesystem::path& base);
+
+    QStringList formats() const override;
+
+protected:
+    QVariant retrieveData(const QString& mimeType, QMetaType type) const override;
+
+private:
+    QList<QUrl> render() const;
+    // Writes the contents of entry `lindex`, a file; false when it is left out.
+    bool OnRenderFileData(std::size_t lindex, const std::filesystem::path& output) const;
+
+    ServiceContext& context_;
+    const bool decryptOnRender;
+    // Entry i's full path, UTF-8; descriptor i describes it.
+    std::vector<std::string> sourcePaths;
+    std::vector<DragDescriptor> descriptors_;
+    mutable std::optional<QList<QUrl>> rendered_;
+};
+
+}  // namespace morva
