@@ -1,4 +1,5 @@
 // Binary PPM: "P6", width, height, maximum value 255, one whitespace byte, then the pixels.
+#include <filesystem>
 #include <fstream>
 #include <new>
 #include <optional>
@@ -88,6 +89,9 @@ bool readPpm(std::istream& in, DecodedPicture& out) {
 
 bool decodePpm(const std::string& utf8Path, DecodedPicture& out) {
   out = {};
+  // Checked before opening: opening a pipe would wait for a writer that may never come.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(utf8Path, error)) return false;
   std::ifstream in(utf8Path, std::ios::binary);
   if (!in) return false;
   return decodePpm(in, out);

@@ -8,13 +8,17 @@
 namespace morva::imaging {
 
 std::vector<std::uint8_t> readWholeFile(const std::string& utf8Path) {
-  std::ifstream in(utf8Path, std::ios::binary);
-  if (!in) throw std::invalid_argument("Unable to open " + utf8Path);
+  const auto unableToOpen = [&] { return std::invalid_argument("Unable to open " + utf8Path); };
   const auto unableToRead = [&] { return std::invalid_argument("Unable to read " + utf8Path); };
 
-  // Directories, devices and pipes open but have no meaningful size; only regular files are read.
+  // Only regular files are read, and they are checked before opening: directories and devices
+  // have no meaningful size, and opening a pipe waits for a writer that may never come.
   std::error_code error;
-  if (!std::filesystem::is_regular_file(utf8Path, error)) throw unableToRead();
+  const auto status = std::filesystem::status(utf8Path, error);
+  if (!std::filesystem::exists(status)) throw unableToOpen();
+  if (!std::filesystem::is_regular_file(status)) throw unableToRead();
+  std::ifstream in(utf8Path, std::ios::binary);
+  if (!in) throw unableToOpen();
   in.seekg(0, std::ios::end);
   const std::streamoff size = in.tellg();
   in.seekg(0, std::ios::beg);

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "imaging/picture_format.h"
 #include "jpeg_tools.h"
 #include "test_pictures.h"
@@ -63,10 +65,14 @@ TEST_F(PictureDecoder, SameFileGivesTheSameBytesEveryTime) {
 
 TEST_F(PictureDecoder, WholeFileReadsReportTheirPath) {
   std::filesystem::create_directory(dir_ / "folder.jpg");
+  // A pipe with no writer must be refused, not waited on.
+  ASSERT_EQ(::mkfifo((dir_ / "pipe.png").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((dir_ / "pipe.ppm").c_str(), 0600), 0);
   const std::vector<std::pair<std::string, std::string>> cases{
       {dir_ / "absent.jpg", "Unable to open " + (dir_ / "absent.jpg")},
       {dir_ / "absent.png", "Unable to open " + (dir_ / "absent.png")},
       {dir_ / "folder.jpg", "Unable to read " + (dir_ / "folder.jpg")},
+      {dir_ / "pipe.png", "Unable to read " + (dir_ / "pipe.png")},
   };
   for (const auto& [path, message] : cases) {
     DecodedPicture picture;
@@ -79,6 +85,7 @@ TEST_F(PictureDecoder, WholeFileReadsReportTheirPath) {
   }
   DecodedPicture picture;
   EXPECT_FALSE(imaging::decodePicture(dir_ / "absent.ppm", picture));
+  EXPECT_FALSE(imaging::decodePicture(dir_ / "pipe.ppm", picture));
 }
 
 }  // namespace
