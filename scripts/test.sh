@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up this machine and runs the whole test suite twice: a normal build
 # (warnings as errors) and an address + undefined-behaviour sanitizer build;
-# the tests labelled tsan also run in a thread sanitizer build.
+# the tests labelled tsan also run in a thread sanitizer build, and each
+# fuzzing harness runs for 20 seconds.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 export QT_QPA_PLATFORM=offscreen
