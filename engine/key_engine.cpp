@@ -39,8 +39,12 @@ KeyEngine::~KeyEngine() {
 }
 
 const std::map<std::string, std::int32_t, std::less<>>& KeyEngine::modeTable() {
-  static const std::map<std::string, std::int32_t, std::less<>> table{
-      {"lowxor", 1}, {"pixelxor", 2}, {"lowmerge", 3}, {"product", 4}, {"colorcode", 5}, {"simplepix", 6}};
+  static const std::map<std::string, std::int32_t, std::less<>> table = [] {
+    std::map<std::string, std::int32_t, std::less<>> names;
+    for (std::size_t index = 0; index < kHarvestModeNames.size(); ++index)
+      names.emplace(kHarvestModeNames[index], static_cast<std::int32_t>(index + 1));
+    return names;
+  }();
   return table;
 }
 

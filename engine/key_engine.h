@@ -107,6 +107,9 @@ class KeyEngine {
   std::int64_t encryptNanos = 0;
   std::int64_t decryptNanos = 0;
 
+  // The harvest modes' names in the order of their numbers: mode 1 first.
+  static constexpr std::array<const char*, 6> kHarvestModeNames = {"lowxor",  "pixelxor",  "lowmerge",
+                                                                   "product", "colorcode", "simplepix"};
   // Mode names to mode numbers, in byte order of the names.
   static const std::map<std::string, std::int32_t, std::less<>>& modeTable();
 

@@ -25,22 +25,12 @@ std::string cipher_letters(std::int32_t encryption)
     }
 }
 
+// Settings count the harvest modes from 0; any number past the known ones is the last mode.
 std::string mode_name(std::int32_t harvestMode)
 {
-    switch (harvestMode) {
-    case 0:
-        return "lowxor";
-    case 1:
-        return "pixelxor";
-    case 2:
-        return "lowmerge";
-    case 3:
-        return "product";
-    case 4:
-        return "colorcode";
-    default:
-        return "simplepix";
-    }
+    const auto& names = KeyEngine::kHarvestModeNames;
+    const auto last = static_cast<std::int32_t>(names.size()) - 1;
+    return names[static_cast<std::size_t>(harvestMode >= 0 && harvestMode < last ? harvestMode : last)];
 }
 
 }  // namespace

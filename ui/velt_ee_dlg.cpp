@@ -38,8 +38,7 @@ namespace morva {
 
 namespace {
 
-constexpr std::array<const char*, 6> ModeNames = {"lowxor",  "pixelxor",  "lowmerge",
-                                                  "product", "colorcode", "simplepix"};
+constexpr auto& ModeNames = KeyEngine::kHarvestModeNames;
 constexpr std::array<const char*, 6> CountTexts = {"512", "1024", "2048", "3072", "4096", "ALL available"};
 // "ALL available" asks the engine for a pool size of 0.
 constexpr std::int32_t AllAvailableRow = 5;
