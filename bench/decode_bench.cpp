@@ -3,11 +3,10 @@
 // djpeg_ratio counter is our time per decode over djpeg's median time per run; djpeg's figure
 // includes starting its process and writing its output to /dev/null (about a millisecond).
 
+#include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
@@ -54,7 +53,8 @@ void writePhotoPpm(const std::string& path) {
     for (std::uint64_t x = 0; x < kWidth; ++x) {
       for (int c = 0; c < 3; ++c) {
         state = state * 1664525u + 1013904223u;
-        const double smooth = 128 + 60 * std::sin(0.003 * (c + 1) * x + 0.002 * y) + 40 * std::cos(0.005 * y - 0.001 * c * x);
+        const double smooth =
+            128 + 60 * std::sin(0.003 * (c + 1) * x + 0.002 * y) + 40 * std::cos(0.005 * y - 0.001 * c * x);
         const double grain = static_cast<double>(state >> 27) - 16;
         bytes.push_back(static_cast<char>(std::clamp(smooth + grain, 0.0, 255.0)));
       }

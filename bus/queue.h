@@ -59,25 +59,25 @@ using Value = std::variant<std::int32_t, std::int64_t, double, std::string>;
 
 // One event to publish. The tag and text views must outlive the publish call.
 class Event {
-public:
-    // Throws std::invalid_argument for a type class other than TextData,
-    // Int32Data, Int64Data or DoubleData, or typed data of the wrong width
-    // (no data at all is always allowed).
-    Event(std::string_view tag, std::string_view data = {}, std::uint32_t typeClass = TextData);
-    Event(std::string_view tag, std::int32_t value);
-    Event(std::string_view tag, std::int64_t value);
-    Event(std::string_view tag, double value);
+ public:
+  // Throws std::invalid_argument for a type class other than TextData,
+  // Int32Data, Int64Data or DoubleData, or typed data of the wrong width
+  // (no data at all is always allowed).
+  Event(std::string_view tag, std::string_view data = {}, std::uint32_t typeClass = TextData);
+  Event(std::string_view tag, std::int32_t value);
+  Event(std::string_view tag, std::int64_t value);
+  Event(std::string_view tag, double value);
 
-    std::string_view tag() const { return tag_; }
-    std::string_view data() const;
-    std::uint32_t type_class() const { return typeClass_; }
+  std::string_view tag() const { return tag_; }
+  std::string_view data() const;
+  std::uint32_t type_class() const { return typeClass_; }
 
-private:
-    std::string_view tag_;
-    std::string_view text_;
-    std::array<char, 8> number_{};  // a typed value's bytes
-    std::uint8_t numberWidth_ = 0;  // their count; 0 when the data is text_
-    std::uint32_t typeClass_ = TextData;
+ private:
+  std::string_view tag_;
+  std::string_view text_;
+  std::array<char, 8> number_{};  // a typed value's bytes
+  std::uint8_t numberWidth_ = 0;  // their count; 0 when the data is text_
+  std::uint32_t typeClass_ = TextData;
 };
 
 // A new queue for a tag pattern: its page index, or 0 when the pattern is
@@ -123,35 +123,35 @@ void wait_available(std::uint32_t queue);
 // destruction or rms::release) tears the queue down exactly once. The
 // receiving thread must have left the queue by then.
 class QueueRef {
-public:
-    QueueRef() = default;
-    explicit QueueRef(std::uint32_t queue) : queue_(queue) {}
-    QueueRef(QueueRef&& other) noexcept : queue_(other.queue_.exchange(0)) {}
-    QueueRef& operator=(QueueRef&& other);
-    QueueRef(const QueueRef&) = delete;
-    QueueRef& operator=(const QueueRef&) = delete;
-    ~QueueRef() { reset(); }
+ public:
+  QueueRef() = default;
+  explicit QueueRef(std::uint32_t queue) : queue_(queue) {}
+  QueueRef(QueueRef&& other) noexcept : queue_(other.queue_.exchange(0)) {}
+  QueueRef& operator=(QueueRef&& other);
+  QueueRef(const QueueRef&) = delete;
+  QueueRef& operator=(const QueueRef&) = delete;
+  ~QueueRef() { reset(); }
 
-    std::uint32_t get() const { return queue_.load(); }
-    // Holds a queue that is neither closed nor released.
-    bool open() const;
-    // Takes another queue (or none) and tears the previous one down.
-    void reset(std::uint32_t queue = 0);
+  std::uint32_t get() const { return queue_.load(); }
+  // Holds a queue that is neither closed nor released.
+  bool open() const;
+  // Takes another queue (or none) and tears the previous one down.
+  void reset(std::uint32_t queue = 0);
 
-    // The receive operations on the held queue; an empty reference returns
-    // at once: QueueClosed with empty text, or 0 for receive_int64.
-    int receive(std::string& tag, Value& value) const;
-    int receive_text(std::string& text) const;
-    std::int64_t receive_int64() const;
-    int receive_fields(std::string& tag, std::int32_t& value, int selection) const;
-    void wait_available() const;
+  // The receive operations on the held queue; an empty reference returns
+  // at once: QueueClosed with empty text, or 0 for receive_int64.
+  int receive(std::string& tag, Value& value) const;
+  int receive_text(std::string& text) const;
+  std::int64_t receive_int64() const;
+  int receive_fields(std::string& tag, std::int32_t& value, int selection) const;
+  void wait_available() const;
 
-    // receive_text, chained: ref >> folder >> keypic >> pin. Check open()
-    // afterwards to learn whether the texts arrived.
-    const QueueRef& operator>>(std::string& text) const;
+  // receive_text, chained: ref >> folder >> keypic >> pin. Check open()
+  // afterwards to learn whether the texts arrived.
+  const QueueRef& operator>>(std::string& text) const;
 
-private:
-    std::atomic<std::uint32_t> queue_{0};
+ private:
+  std::atomic<std::uint32_t> queue_{0};
 };
 
 // Closes the held queue: it takes no more events, pushes in progress drop

@@ -3,14 +3,14 @@
 // The in-arena layout of a queue and the helpers that the publishing and
 // receiving sides share. Not part of the bus's public interface.
 
-#include "bus/arena.h"
-
 #include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+
+#include "bus/arena.h"
 
 namespace rms {
 
@@ -25,20 +25,20 @@ inline constexpr std::int32_t SlotsPerOverflowPage = PageSize / sizeof(RMsItem);
 // end of the page, so its length follows from the fixed fields before it.
 template <std::size_t OverflowEntries>
 struct QueueLayout {
-    std::atomic<std::uint32_t> magic{QueueMagic};  // swapped to 0 by whoever tears the queue down
-    std::atomic<std::uint32_t> itemLock{0};        // test-and-set: guards slots and indices
-    std::atomic<std::int32_t> available{0};        // pushed and not yet claimed by a receiver
-    std::condition_variable condition;             // signalled when available rises
-    std::mutex mutex;                              // guards waits on available
-    RMsHandle pattern = 0;                         // compiled tag pattern
-    std::atomic<std::uint32_t> stateFlags{0};      // QueueClosedFlag, QueueReleasedFlag
-    std::int32_t readIndex = 0;
-    std::int32_t writeIndex = 0;
-    std::int32_t overflowPageCount = 0;
-    std::uint32_t previousQueue = 0;  // neighbours in delivery order, guarded by the root lock
-    std::uint32_t nextQueue = 0;
-    std::array<RMsItem, InlineSlots> inlineSlots{};
-    std::array<std::uint16_t, OverflowEntries> overflowTable{};
+  std::atomic<std::uint32_t> magic{QueueMagic};  // swapped to 0 by whoever tears the queue down
+  std::atomic<std::uint32_t> itemLock{0};        // test-and-set: guards slots and indices
+  std::atomic<std::int32_t> available{0};        // pushed and not yet claimed by a receiver
+  std::condition_variable condition;             // signalled when available rises
+  std::mutex mutex;                              // guards waits on available
+  RMsHandle pattern = 0;                         // compiled tag pattern
+  std::atomic<std::uint32_t> stateFlags{0};      // QueueClosedFlag, QueueReleasedFlag
+  std::int32_t readIndex = 0;
+  std::int32_t writeIndex = 0;
+  std::int32_t overflowPageCount = 0;
+  std::uint32_t previousQueue = 0;  // neighbours in delivery order, guarded by the root lock
+  std::uint32_t nextQueue = 0;
+  std::array<RMsItem, InlineSlots> inlineSlots{};
+  std::array<std::uint16_t, OverflowEntries> overflowTable{};
 };
 
 inline constexpr std::size_t OverflowPageLimit =
@@ -47,46 +47,40 @@ inline constexpr std::size_t OverflowPageLimit =
 using RMsQueue = QueueLayout<OverflowPageLimit>;
 static_assert(sizeof(RMsQueue) <= PageSize);
 
-inline RMsQueue& queue_at(const Arena& arena, std::uint32_t page)
-{
-    return *reinterpret_cast<RMsQueue*>(arena.page_address(page));
+inline RMsQueue& queue_at(const Arena& arena, std::uint32_t page) {
+  return *reinterpret_cast<RMsQueue*>(arena.page_address(page));
 }
 
 // The queue on a page, or nullptr when the page does not hold a live queue.
-inline RMsQueue* live_queue(const Arena& arena, std::uint32_t page)
-{
-    if (page == 0 || !arena.is_committed(page))
-        return nullptr;
-    RMsQueue& queue = queue_at(arena, page);
-    return queue.magic.load(std::memory_order_acquire) == QueueMagic ? &queue : nullptr;
+inline RMsQueue* live_queue(const Arena& arena, std::uint32_t page) {
+  if (page == 0 || !arena.is_committed(page)) return nullptr;
+  RMsQueue& queue = queue_at(arena, page);
+  return queue.magic.load(std::memory_order_acquire) == QueueMagic ? &queue : nullptr;
 }
 
 // Slot storage for an index whose overflow page is attached.
-inline RMsItem& slot(const Arena& arena, RMsQueue& queue, std::int32_t index)
-{
-    if (index < InlineSlots)
-        return queue.inlineSlots[static_cast<std::size_t>(index)];
-    const std::int32_t n = index - InlineSlots;
-    std::byte* page = arena.page_address(queue.overflowTable[static_cast<std::size_t>(n / SlotsPerOverflowPage)]);
-    return reinterpret_cast<RMsItem*>(page)[n % SlotsPerOverflowPage];
+inline RMsItem& slot(const Arena& arena, RMsQueue& queue, std::int32_t index) {
+  if (index < InlineSlots) return queue.inlineSlots[static_cast<std::size_t>(index)];
+  const std::int32_t n = index - InlineSlots;
+  std::byte* page = arena.page_address(queue.overflowTable[static_cast<std::size_t>(n / SlotsPerOverflowPage)]);
+  return reinterpret_cast<RMsItem*>(page)[n % SlotsPerOverflowPage];
 }
 
 // Holds a queue's item lock, waiting for it as the root lock does.
 class ItemLockGuard {
-public:
-    explicit ItemLockGuard(RMsQueue& queue) : queue_(queue)
-    {
-        spin_until([this] {
-            return queue_.itemLock.load(std::memory_order_relaxed) == 0 &&
-                   queue_.itemLock.exchange(1, std::memory_order_acquire) == 0;
-        });
-    }
-    ~ItemLockGuard() { queue_.itemLock.store(0, std::memory_order_release); }
-    ItemLockGuard(const ItemLockGuard&) = delete;
-    ItemLockGuard& operator=(const ItemLockGuard&) = delete;
+ public:
+  explicit ItemLockGuard(RMsQueue& queue) : queue_(queue) {
+    spin_until([this] {
+      return queue_.itemLock.load(std::memory_order_relaxed) == 0 &&
+             queue_.itemLock.exchange(1, std::memory_order_acquire) == 0;
+    });
+  }
+  ~ItemLockGuard() { queue_.itemLock.store(0, std::memory_order_release); }
+  ItemLockGuard(const ItemLockGuard&) = delete;
+  ItemLockGuard& operator=(const ItemLockGuard&) = delete;
 
-private:
-    RMsQueue& queue_;
+ private:
+  RMsQueue& queue_;
 };
 
 }  // namespace rms

@@ -12,7 +12,7 @@ namespace {
 
 template <typename Cipher>
 std::unique_ptr<CryptoPP::AuthenticatedSymmetricCipher> keyed(std::span<const std::uint8_t> key,
-                                                             std::span<const std::uint8_t> iv) {
+                                                              std::span<const std::uint8_t> iv) {
   auto cipher = std::make_unique<Cipher>();
   try {
     cipher->SetKeyWithIV(key.data(), key.size(), iv.data(), iv.size());
@@ -24,8 +24,8 @@ std::unique_ptr<CryptoPP::AuthenticatedSymmetricCipher> keyed(std::span<const st
 }
 
 std::unique_ptr<CryptoPP::AuthenticatedSymmetricCipher> makeCipher(Aead aead, bool sealing,
-                                                                  std::span<const std::uint8_t> key,
-                                                                  std::span<const std::uint8_t> iv) {
+                                                                   std::span<const std::uint8_t> key,
+                                                                   std::span<const std::uint8_t> iv) {
   if (aead == Aead::AesGcm) {
     return sealing ? keyed<CryptoPP::GCM<CryptoPP::AES>::Encryption>(key, iv)
                    : keyed<CryptoPP::GCM<CryptoPP::AES>::Decryption>(key, iv);
@@ -36,8 +36,7 @@ std::unique_ptr<CryptoPP::AuthenticatedSymmetricCipher> makeCipher(Aead aead, bo
 
 }  // namespace
 
-SealingSink::SealingSink(Aead aead, std::span<const std::uint8_t> key, std::span<const std::uint8_t> iv,
-                         ByteSink& next)
+SealingSink::SealingSink(Aead aead, std::span<const std::uint8_t> key, std::span<const std::uint8_t> iv, ByteSink& next)
     : cipher_(makeCipher(aead, true, key, iv)), next_(next) {}
 
 SealingSink::~SealingSink() = default;
@@ -54,8 +53,7 @@ void SealingSink::finish() {
   next_.write(tag, kTagBytes);
 }
 
-OpeningSink::OpeningSink(Aead aead, std::span<const std::uint8_t> key, std::span<const std::uint8_t> iv,
-                         ByteSink& next)
+OpeningSink::OpeningSink(Aead aead, std::span<const std::uint8_t> key, std::span<const std::uint8_t> iv, ByteSink& next)
     : cipher_(makeCipher(aead, false, key, iv)), next_(next) {}
 
 OpeningSink::~OpeningSink() = default;

@@ -35,9 +35,7 @@ std::size_t nonceBytes(std::int32_t cipher) { return cipher == 1 ? kAesNonceByte
 
 char outputForm(const std::string& ioConfig) { return ioConfig.size() > 1 ? ioConfig[1] : '\0'; }
 
-std::span<const std::uint8_t> aesIv(std::span<const std::uint8_t> aesNonce) {
-  return aesNonce.first(kAesIvBytes);
-}
+std::span<const std::uint8_t> aesIv(std::span<const std::uint8_t> aesNonce) { return aesNonce.first(kAesIvBytes); }
 
 std::vector<std::uint8_t> readNonceText(ByteSource& source, std::size_t bytes) {
   std::string text(2 * bytes, '\0');

@@ -39,8 +39,8 @@ bool isTemporaryFileName(std::string_view name) {
   // "." NAME "." unique mark suffix, NAME at least one character.
   const std::size_t tail = 1 + kUniqueMark.size() + kTemporarySuffix.size();
   if (name.size() < 2 + tail || name.front() != '.' || !name.ends_with(kTemporarySuffix)) return false;
-  const std::string_view mark = name.substr(name.size() - kTemporarySuffix.size() - kUniqueMark.size(),
-                                            kUniqueMark.size());
+  const std::string_view mark =
+      name.substr(name.size() - kTemporarySuffix.size() - kUniqueMark.size(), kUniqueMark.size());
   return name[name.size() - tail] == '.' && std::all_of(mark.begin(), mark.end(), isUniqueMarkCharacter);
 }
 

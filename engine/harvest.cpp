@@ -17,7 +17,8 @@ constexpr std::int32_t kPinOrientation[10] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 3};
 using SeedValues = std::vector<std::uint32_t, WipingAllocator<std::uint32_t>>;
 
 void appendSignExtended(SeedValues& values, std::string_view bytes) {
-  for (const char c : bytes) values.push_back(static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(c))));
+  for (const char c : bytes)
+    values.push_back(static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(c))));
 }
 
 void appendSignExtended(SeedValues& values, const std::array<std::uint8_t, 32>& digest) {

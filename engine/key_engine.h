@@ -2,18 +2,17 @@
 // switches, then run (harvest), then at most one encryption or decryption.
 #pragma once
 
-#include <cstdint>
 #include <array>
+#include <cstdint>
 #include <iostream>
 #include <map>
 #include <optional>
+#include <pcg_random.hpp>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <pcg_random.hpp>
 
 #include "engine/drawn_set.h"
 #include "engine/pixel_image.h"

@@ -29,17 +29,11 @@ void PixelImage::setOrientation(std::int32_t value) {
   height = quarterTurn ? storedWidth : storedHeight;
   switch (value) {
     case 1:  // a quarter turn clockwise
-    case 6:
-      base_ = (sh - 1) * sw, rowStep_ = 1, colStep_ = -sw;
-      break;
+    case 6: base_ = (sh - 1) * sw, rowStep_ = 1, colStep_ = -sw; break;
     case 2:  // a quarter turn counter-clockwise
-    case 5:
-      base_ = sw - 1, rowStep_ = -1, colStep_ = sw;
-      break;
+    case 5: base_ = sw - 1, rowStep_ = -1, colStep_ = sw; break;
     case 3:  // half a turn
-    case 4:
-      base_ = sw * sh - 1, rowStep_ = -sw, colStep_ = -1;
-      break;
+    case 4: base_ = sw * sh - 1, rowStep_ = -sw, colStep_ = -1; break;
     case 7:  // mirrored left to right
       base_ = sw - 1, rowStep_ = sw, colStep_ = -1;
       break;

@@ -1,9 +1,8 @@
 // Random six-digit PINs, for surveys and as a starting suggestion.
 #pragma once
 
-#include <string>
-
 #include <pcg_random.hpp>
+#include <string>
 
 namespace morva {
 

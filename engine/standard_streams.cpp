@@ -21,8 +21,8 @@ void requireBase64Alphabet(std::string_view text) {
   while (padding < 2 && padding < text.size() && text[text.size() - 1 - padding] == '=') ++padding;
   for (std::size_t i = 0; i + padding < text.size(); ++i) {
     if (!isBase64Letter(text[i])) {
-      throw std::invalid_argument(
-          fmt::format("Input data is not base64: character {:#04x} at position {}", static_cast<unsigned char>(text[i]), i));
+      throw std::invalid_argument(fmt::format("Input data is not base64: character {:#04x} at position {}",
+                                              static_cast<unsigned char>(text[i]), i));
     }
   }
 }

@@ -14,9 +14,9 @@ namespace morva::fuzz {
 inline constexpr const char* kFixedKey = "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";
 
 struct CipherChoice {
-  const char* text;           // what "-c" takes
-  std::size_t nonceChars;     // the nonce text that leads the file form
-  std::size_t fileOverhead;   // bytes the file form adds to the plaintext
+  const char* text;          // what "-c" takes
+  std::size_t nonceChars;    // the nonce text that leads the file form
+  std::size_t fileOverhead;  // bytes the file form adds to the plaintext
 };
 
 inline constexpr std::array<CipherChoice, 3> kCipherChoices{{{"a", 32, 48}, {"x", 48, 64}, {"ax", 48, 112}}};

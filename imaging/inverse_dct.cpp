@@ -164,8 +164,8 @@ template <class V>
   for (int y = 0; y < 8; ++y) std::memset(out + y * stride, static_cast<int>(sample), 8);
 }
 
-[[gnu::always_inline]] inline void transformBlock(const std::int16_t* block, const I32x8 (&quant)[8],
-                                                  std::uint8_t* out, std::ptrdiff_t stride) {
+[[gnu::always_inline]] inline void transformBlock(const std::int16_t* block, const I32x8 (&quant)[8], std::uint8_t* out,
+                                                  std::ptrdiff_t stride) {
   I16x8 coefficients[8];
   std::memcpy(coefficients, block, sizeof coefficients);
   if (onlyDc(coefficients)) {

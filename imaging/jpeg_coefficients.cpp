@@ -56,8 +56,7 @@ void onMessage(j_common_ptr info, int level) {
     case JTRC_SOS_COMPONENT:
       state->componentScanned[static_cast<std::size_t>(info->err->msg_parm.i[0] & 0xFF)] = true;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -116,9 +115,8 @@ bool dataCanHoldBlocks(const jpeg_decompress_struct& frame, std::size_t bytes) {
 // 8-bit Huffman frames (SOF0, SOF1, SOF2; libjpeg refuses the other frame types) of one grey or
 // three YCbCr components, luma sampled 1 or 2 each way and chroma 1x1, 1..32768 pixels each way.
 bool supportedFrame(const jpeg_decompress_struct& frame, std::size_t bytes) {
-  return frame.data_precision == 8 && !frame.arith_code &&
-         (frame.num_components == 1 || frame.num_components == 3) && frame.image_width >= 1 &&
-         frame.image_width <= kMaxPictureSide && frame.image_height >= 1 &&
+  return frame.data_precision == 8 && !frame.arith_code && (frame.num_components == 1 || frame.num_components == 3) &&
+         frame.image_width >= 1 && frame.image_width <= kMaxPictureSide && frame.image_height >= 1 &&
          frame.image_height <= kMaxPictureSide && supportedSampling(frame) && distinctComponentIds(frame) &&
          blocksPerMcuRow(frame) <= kMaxBlocksPerMcuRow && dataCanHoldBlocks(frame, bytes);
 }
@@ -213,8 +211,8 @@ const std::int16_t* JpegCoefficients::blockRow(int component, std::uint32_t row)
   Session& s = *session_;
   JBLOCKARRAY rows = nullptr;
   const bool accessed = s.guarded([&] {
-    rows = s.frame.mem->access_virt_barray(reinterpret_cast<j_common_ptr>(&s.frame), s.arrays[component], row, 1,
-                                           FALSE);
+    rows =
+        s.frame.mem->access_virt_barray(reinterpret_cast<j_common_ptr>(&s.frame), s.arrays[component], row, 1, FALSE);
   });
   return accessed ? rows[0][0] : nullptr;
 }

@@ -3,12 +3,12 @@
 #include <new>
 #include <optional>
 
-#include "imaging/stopwatch.h"
 #include "imaging/exif_orientation.h"
 #include "imaging/jpeg_coefficients.h"
 #include "imaging/jpeg_pixel_assembly.h"
 #include "imaging/picture_decoder.h"
 #include "imaging/picture_rotation.h"
+#include "imaging/stopwatch.h"
 
 namespace morva::imaging {
 

@@ -67,9 +67,7 @@ class Assembler {
   }
 
  private:
-  std::uint64_t blockRowsPerUnit(int component) const {
-    return component == 0 && verticallySubsampled_ ? 2 : 1;
-  }
+  std::uint64_t blockRowsPerUnit(int component) const { return component == 0 && verticallySubsampled_ ? 2 : 1; }
 
   std::uint64_t unitCompleting(std::uint64_t y) const {
     return verticallySubsampled_ ? mcuRowCompleting(y, height_) : y / kBlockSize;

@@ -10,12 +10,9 @@ bool decodePicture(const std::string& utf8Path, DecodedPicture& out) {
   const auto format = pictureFormatOf(utf8Path);
   if (!format) return false;
   switch (*format) {
-    case PictureFormat::Jpeg:
-      return decodeJpeg(readWholeFile(utf8Path), out);
-    case PictureFormat::Png:
-      return decodePng(readWholeFile(utf8Path), out);
-    case PictureFormat::Ppm:
-      return decodePpm(utf8Path, out);
+    case PictureFormat::Jpeg: return decodeJpeg(readWholeFile(utf8Path), out);
+    case PictureFormat::Png: return decodePng(readWholeFile(utf8Path), out);
+    case PictureFormat::Ppm: return decodePpm(utf8Path, out);
   }
   return false;
 }

@@ -39,18 +39,15 @@ void applyExifOrientation(DecodedPicture& picture, std::uint16_t orientation) {
   if (picture.rgb.empty()) return;
   const std::uint64_t width = picture.width, height = picture.height;
   switch (orientation) {
-    case 3:
-      turnHalf(picture);
-      break;
+    case 3: turnHalf(picture); break;
     case 6:  // clockwise: the top row comes from the left column, read bottom to top
-      turnQuarter(picture, [&](std::uint64_t row, std::uint64_t column) { return (height - 1 - column) * width + row; });
+      turnQuarter(picture,
+                  [&](std::uint64_t row, std::uint64_t column) { return (height - 1 - column) * width + row; });
       break;
     case 8:  // counter-clockwise: the top row comes from the right column, read top to bottom
-      turnQuarter(picture,
-                  [&](std::uint64_t row, std::uint64_t column) { return column * width + (width - 1 - row); });
+      turnQuarter(picture, [&](std::uint64_t row, std::uint64_t column) { return column * width + (width - 1 - row); });
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -4,9 +4,9 @@
 #include <memory>
 #include <new>
 
-#include "imaging/stopwatch.h"
 #include "imaging/picture_decoder.h"
 #include "imaging/picture_limits.h"
+#include "imaging/stopwatch.h"
 
 namespace morva::imaging {
 

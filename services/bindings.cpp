@@ -1,17 +1,17 @@
 #include "services/bindings.h"
 
-#include "services/file_identity.h"
-#include "services/service_context.h"
-#include "services/service_log.h"
-#include "services/utc_text.h"
-#include "services/worker_loop.h"
-
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <mutex>
 #include <utility>
+
+#include "services/file_identity.h"
+#include "services/service_context.h"
+#include "services/service_log.h"
+#include "services/utc_text.h"
+#include "services/worker_loop.h"
 
 namespace morva {
 
@@ -25,57 +25,51 @@ constexpr std::int64_t LastExpirySecond = 253'402'300'799;
 
 }  // namespace
 
-BindingLookup find_binding(ServiceContext& context, std::string_view folder, bool probe)
-{
-    std::filesystem::path current{std::string(folder)};
-    while (true) {
-        std::lock_guard lock(context.bindingsLock);
-        const auto entry = context.bindings.find(current.string());
-        if (entry != context.bindings.end()) {
-            const std::int64_t now = ticks_since_1970(context.clock());
-            Binding& binding = entry->second;
-            if (now < binding.expiry) {
-                if (probe) {
-                    BindingLookup answer;
-                    answer.found = true;
-                    return answer;
-                }
-                if (binding.expiry - now < BindingExtensionTicks)
-                    binding.expiry += BindingExtensionTicks;
-                return BindingLookup{binding.expiry, binding.pin, binding.keypic, entry->first, true};
-            }
-            context.bindings.erase(entry);
+BindingLookup find_binding(ServiceContext& context, std::string_view folder, bool probe) {
+  std::filesystem::path current{std::string(folder)};
+  while (true) {
+    std::lock_guard lock(context.bindingsLock);
+    const auto entry = context.bindings.find(current.string());
+    if (entry != context.bindings.end()) {
+      const std::int64_t now = ticks_since_1970(context.clock());
+      Binding& binding = entry->second;
+      if (now < binding.expiry) {
+        if (probe) {
+          BindingLookup answer;
+          answer.found = true;
+          return answer;
         }
-        if (same_file_object(current, context.homePath))
-            return BindingLookup{};
-        std::filesystem::path parent = current.parent_path();
-        if (parent.empty() || parent == current)
-            return BindingLookup{};
-        current = std::move(parent);
+        if (binding.expiry - now < BindingExtensionTicks) binding.expiry += BindingExtensionTicks;
+        return BindingLookup{binding.expiry, binding.pin, binding.keypic, entry->first, true};
+      }
+      context.bindings.erase(entry);
     }
+    if (same_file_object(current, context.homePath)) return BindingLookup{};
+    std::filesystem::path parent = current.parent_path();
+    if (parent.empty() || parent == current) return BindingLookup{};
+    current = std::move(parent);
+  }
 }
 
 void bind_folder(ServiceContext& context, std::string folder, std::string keypic, SecretText pin,
-                 std::int64_t expirySeconds)
-{
-    const std::int64_t expiry = std::clamp(expirySeconds, FirstExpirySecond, LastExpirySecond) * TicksPerSecond;
-    publish_log(fmt::format("Creating binding for PIN ****** valid until {} UTC", utc_text_with_ticks(expiry)));
-    std::lock_guard lock(context.bindingsLock);
-    context.bindings.insert_or_assign(std::move(folder), Binding{expiry, std::move(pin), std::move(keypic)});
+                 std::int64_t expirySeconds) {
+  const std::int64_t expiry = std::clamp(expirySeconds, FirstExpirySecond, LastExpirySecond) * TicksPerSecond;
+  publish_log(fmt::format("Creating binding for PIN ****** valid until {} UTC", utc_text_with_ticks(expiry)));
+  std::lock_guard lock(context.bindingsLock);
+  context.bindings.insert_or_assign(std::move(folder), Binding{expiry, std::move(pin), std::move(keypic)});
 }
 
-void bind_worker(std::stop_token stop, ServiceContext& context)
-{
-    run_worker_loop(
-        stop, context.subscriptions[BindSubscription].queue,
-        [&context](RequestReader& reader) {
-            std::string folder = reader.text();
-            std::string keypic = reader.text();
-            SecretText pin = reader.text();  // the received string is wiped
-            const std::int64_t expirySeconds = reader.int64();
-            bind_folder(context, std::move(folder), std::move(keypic), std::move(pin), expirySeconds);
-        },
-        log_failure_with("ERROR: "));
+void bind_worker(std::stop_token stop, ServiceContext& context) {
+  run_worker_loop(
+      stop, context.subscriptions[BindSubscription].queue,
+      [&context](RequestReader& reader) {
+        std::string folder = reader.text();
+        std::string keypic = reader.text();
+        SecretText pin = reader.text();  // the received string is wiped
+        const std::int64_t expirySeconds = reader.int64();
+        bind_folder(context, std::move(folder), std::move(keypic), std::move(pin), expirySeconds);
+      },
+      log_failure_with("ERROR: "));
 }
 
 }  // namespace morva

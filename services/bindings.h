@@ -7,34 +7,34 @@
 // live only in memory, in the context's `bindings`, always under
 // `bindingsLock`.
 
-#include "engine/secret_bytes.h"
-
 #include <cstdint>
 #include <stop_token>
 #include <string>
 #include <string_view>
+
+#include "engine/secret_bytes.h"
 
 namespace morva {
 
 struct ServiceContext;
 
 struct Binding {
-    // End of validity in 100-ns ticks since 1970 (UTC); valid while the
-    // current time is strictly before it.
-    std::int64_t expiry = 0;
-    SecretText pin;  // wiped when the binding ends
-    // The keypic's file name inside the bound folder's ".keypics".
-    std::string keypic;
+  // End of validity in 100-ns ticks since 1970 (UTC); valid while the
+  // current time is strictly before it.
+  std::int64_t expiry = 0;
+  SecretText pin;  // wiped when the binding ends
+  // The keypic's file name inside the bound folder's ".keypics".
+  std::string keypic;
 };
 
 // What find_binding found. A probe, and a search that finds nothing, leave
 // everything but `found` empty.
 struct BindingLookup {
-    std::int64_t expiry = 0;  // after any extension
-    SecretText pin;
-    std::string keypic;
-    std::string folder;  // the bound folder: the key the binding was found under
-    bool found = false;
+  std::int64_t expiry = 0;  // after any extension
+  SecretText pin;
+  std::string keypic;
+  std::string folder;  // the bound folder: the key the binding was found under
+  bool found = false;
 };
 
 // A full lookup that meets a binding in its last ten seconds extends it by

@@ -1,5 +1,9 @@
 #include "services/copy_workers.h"
 
+#include <fmt/format.h>
+
+#include <filesystem>
+
 #include "services/checked_filesystem.h"
 #include "services/drive_bounds.h"
 #include "services/drive_paths.h"
@@ -12,10 +16,6 @@
 #include "services/service_log.h"
 #include "services/worker_loop.h"
 
-#include <fmt/format.h>
-
-#include <filesystem>
-
 namespace morva {
 
 namespace fs = std::filesystem;
@@ -24,61 +24,55 @@ namespace {
 
 constexpr FanOutTags CopyTags{"CopyUnknownSrc", "CopyUnknownDst", "CopyFileSrc", "CopyFileDst"};
 
-void expand_copy(const ServiceContext& context, const std::string& source, const std::string& destination)
-{
-    if (checked::is_folder(source)) {
-        if (holds_only_encrypted(source))
-            fan_out_folder(context, source, destination, CopyTags);
-        else
-            publish_log(fmt::format("ERROR: folder '{}' NOT previously encrypted by MorvaDrive!", source));
-    } else if (looks_encrypted(source)) {
-        rms::publish_group({rms::Event("CopyFileSrc", source), rms::Event("CopyFileDst", destination)});
-    } else {
-        publish_log(fmt::format("ERROR: file '{}' NOT previously encrypted by MorvaDrive!", source));
-    }
+void expand_copy(const ServiceContext& context, const std::string& source, const std::string& destination) {
+  if (checked::is_folder(source)) {
+    if (holds_only_encrypted(source))
+      fan_out_folder(context, source, destination, CopyTags);
+    else
+      publish_log(fmt::format("ERROR: folder '{}' NOT previously encrypted by MorvaDrive!", source));
+  } else if (looks_encrypted(source)) {
+    rms::publish_group({rms::Event("CopyFileSrc", source), rms::Event("CopyFileDst", destination)});
+  } else {
+    publish_log(fmt::format("ERROR: file '{}' NOT previously encrypted by MorvaDrive!", source));
+  }
 }
 
-void copy_with_time(const fs::path& source, const std::string& destination, const fs::path& target)
-{
-    publish_log(fmt::format("Copying {}...", source.string()));
-    const std::int64_t copyMillis = milliseconds_taken([&] { copy_without_overwrite(source, target); });
-    publish_log(fmt::format("... copy took {}ms", copyMillis));
-    checked::copy_last_write_time(source, target);
-    if (is_current_directory(destination))
-        if (const auto window = main_window())
-            window->InsertFileItem(target, false);
+void copy_with_time(const fs::path& source, const std::string& destination, const fs::path& target) {
+  publish_log(fmt::format("Copying {}...", source.string()));
+  const std::int64_t copyMillis = milliseconds_taken([&] { copy_without_overwrite(source, target); });
+  publish_log(fmt::format("... copy took {}ms", copyMillis));
+  checked::copy_last_write_time(source, target);
+  if (is_current_directory(destination))
+    if (const auto window = main_window()) window->InsertFileItem(target, false);
 }
 
-void copy_file(const ServiceContext& context, const std::string& source, const std::string& destination)
-{
-    require_inside_drive(context, destination, "nothing copied");
-    const fs::path sourcePath(source);
-    const fs::path target = fs::path(destination) / entry_name(sourcePath);
-    try {
-        copy_with_time(sourcePath, destination, target);
-    } catch (const std::exception& error) {
-        publish_log("ERROR: VELT exception:" + std::string(error.what()));
-    }
+void copy_file(const ServiceContext& context, const std::string& source, const std::string& destination) {
+  require_inside_drive(context, destination, "nothing copied");
+  const fs::path sourcePath(source);
+  const fs::path target = fs::path(destination) / entry_name(sourcePath);
+  try {
+    copy_with_time(sourcePath, destination, target);
+  } catch (const std::exception& error) {
+    publish_log("ERROR: VELT exception:" + std::string(error.what()));
+  }
 }
 
 }  // namespace
 
-void copy_unknown_worker(std::stop_token stop, ServiceContext& context)
-{
-    run_worker_loop(stop, context.subscriptions[CopyUnknownSubscription].queue,
-                    text_pair_handler([&context](const std::string& source, const std::string& destination) {
-                        expand_copy(context, source, destination);
-                    }),
-                    log_failure_with("ERROR: "));
+void copy_unknown_worker(std::stop_token stop, ServiceContext& context) {
+  run_worker_loop(stop, context.subscriptions[CopyUnknownSubscription].queue,
+                  text_pair_handler([&context](const std::string& source, const std::string& destination) {
+                    expand_copy(context, source, destination);
+                  }),
+                  log_failure_with("ERROR: "));
 }
 
-void copy_file_worker(std::stop_token stop, ServiceContext& context)
-{
-    run_worker_loop(stop, context.subscriptions[CopyFileSubscription].queue,
-                    text_pair_handler([&context](const std::string& source, const std::string& destination) {
-                        copy_file(context, source, destination);
-                    }),
-                    log_failure_with("ERROR: "));
+void copy_file_worker(std::stop_token stop, ServiceContext& context) {
+  run_worker_loop(stop, context.subscriptions[CopyFileSubscription].queue,
+                  text_pair_handler([&context](const std::string& source, const std::string& destination) {
+                    copy_file(context, source, destination);
+                  }),
+                  log_failure_with("ERROR: "));
 }
 
 }  // namespace morva

@@ -1,61 +1,56 @@
 #include "services/decryption.h"
 
-#include "services/bindings.h"
-#include "services/file_engine.h"
-#include "services/file_identity.h"
-#include "services/service_log.h"
-
 #include <fmt/format.h>
 
 #include <exception>
 #include <filesystem>
 #include <stdexcept>
 
+#include "services/bindings.h"
+#include "services/file_engine.h"
+#include "services/file_identity.h"
+#include "services/service_log.h"
+
 namespace morva {
 
 namespace {
 
 // The binding of the folder shown, or nothing after a "Log" line saying why.
-std::optional<BindingLookup> binding_of_folder_shown(ServiceContext& context, const std::string& source)
-{
-    try {
-        BindingLookup binding = find_binding(context, std::filesystem::current_path().string(), false);
-        if (binding.found)
-            return binding;
-        publish_log(fmt::format("ERROR: no valid binding available on decrypt of '{}'", source));
-    } catch (const std::exception& error) {
-        publish_log("ERROR: " + std::string(error.what()));
-    }
-    return std::nullopt;
+std::optional<BindingLookup> binding_of_folder_shown(ServiceContext& context, const std::string& source) {
+  try {
+    BindingLookup binding = find_binding(context, std::filesystem::current_path().string(), false);
+    if (binding.found) return binding;
+    publish_log(fmt::format("ERROR: no valid binding available on decrypt of '{}'", source));
+  } catch (const std::exception& error) {
+    publish_log("ERROR: " + std::string(error.what()));
+  }
+  return std::nullopt;
 }
 
 // Plaintext written over the drive file it came from would destroy it.
-void refuse_output_onto_source(const std::string& source, const std::optional<std::string>& output)
-{
-    if (output && same_existing_file_object(source, *output))
-        throw std::invalid_argument(fmt::format("the plaintext of '{}' would replace the file itself", source));
+void refuse_output_onto_source(const std::string& source, const std::optional<std::string>& output) {
+  if (output && same_existing_file_object(source, *output))
+    throw std::invalid_argument(fmt::format("the plaintext of '{}' would replace the file itself", source));
 }
 
 }  // namespace
 
 bool decrypt_file(ServiceContext& context, const std::string& source, KeyEngine& engine,
-                  const std::optional<std::string>& output)
-{
-    const std::optional<BindingLookup> binding = binding_of_folder_shown(context, source);
-    if (!binding)
-        return false;
-    try {
-        const auto arguments = file_operation_arguments(FileDirection::Decrypt, *binding, context, source, output);
-        refuse_output_onto_source(source, output);
-        publish_log(fmt::format("Decrypting {}...", source));
-        prepare_engine(engine, arguments);
-        const std::int64_t decryptMillis = milliseconds_taken([&engine] { engine.decrypt(); });
-        publish_log(fmt::format("... decrypt took {}ms", decryptMillis));
-        return true;
-    } catch (const std::exception& error) {
-        publish_log("QuorVane decrypt exception:" + std::string(error.what()));
-    }
-    return false;
+                  const std::optional<std::string>& output) {
+  const std::optional<BindingLookup> binding = binding_of_folder_shown(context, source);
+  if (!binding) return false;
+  try {
+    const auto arguments = file_operation_arguments(FileDirection::Decrypt, *binding, context, source, output);
+    refuse_output_onto_source(source, output);
+    publish_log(fmt::format("Decrypting {}...", source));
+    prepare_engine(engine, arguments);
+    const std::int64_t decryptMillis = milliseconds_taken([&engine] { engine.decrypt(); });
+    publish_log(fmt::format("... decrypt took {}ms", decryptMillis));
+    return true;
+  } catch (const std::exception& error) {
+    publish_log("QuorVane decrypt exception:" + std::string(error.what()));
+  }
+  return false;
 }
 
 }  // namespace morva

@@ -5,10 +5,10 @@
 // thread: to open a file (plaintext written to a named file) and to drag a
 // file out (plaintext kept in the engine's outputBuffer).
 
-#include "engine/key_engine.h"
-
 #include <optional>
 #include <string>
+
+#include "engine/key_engine.h"
 
 namespace morva {
 

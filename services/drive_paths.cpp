@@ -1,46 +1,39 @@
 #include "services/drive_paths.h"
 
-#include "engine/file_io.h"
-#include "services/checked_filesystem.h"
-#include "services/file_identity.h"
-
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <stdexcept>
 #include <string_view>
 
+#include "engine/file_io.h"
+#include "services/checked_filesystem.h"
+#include "services/file_identity.h"
+
 namespace morva {
 
 namespace fs = std::filesystem;
 
-fs::path entry_name(const fs::path& path)
-{
-    fs::path normal = path.lexically_normal();
-    if (!normal.has_filename())
-        normal = normal.parent_path();
-    fs::path name = normal.filename();
-    if (name.empty() || name == "." || name == "..")
-        throw std::invalid_argument(fmt::format("'{}' names no file or folder", path.string()));
-    return name;
+fs::path entry_name(const fs::path& path) {
+  fs::path normal = path.lexically_normal();
+  if (!normal.has_filename()) normal = normal.parent_path();
+  fs::path name = normal.filename();
+  if (name.empty() || name == "." || name == "..")
+    throw std::invalid_argument(fmt::format("'{}' names no file or folder", path.string()));
+  return name;
 }
 
-bool is_temporary_file(const fs::path& path)
-{
-    return isTemporaryFileName(path.filename().string());
-}
+bool is_temporary_file(const fs::path& path) { return isTemporaryFileName(path.filename().string()); }
 
 bool is_current_directory(const fs::path& folder) { return same_file_object(folder, fs::current_path()); }
 
-bool lies_within(const fs::path& path, const fs::path& folder)
-{
-    std::error_code error;
-    const fs::path resolved = fs::weakly_canonical(fs::absolute(path), error);
-    if (error)
-        return false;
-    const fs::path resolvedFolder = checked::canonical(folder);
-    const auto mismatch = std::mismatch(resolvedFolder.begin(), resolvedFolder.end(), resolved.begin(), resolved.end());
-    return mismatch.first == resolvedFolder.end();
+bool lies_within(const fs::path& path, const fs::path& folder) {
+  std::error_code error;
+  const fs::path resolved = fs::weakly_canonical(fs::absolute(path), error);
+  if (error) return false;
+  const fs::path resolvedFolder = checked::canonical(folder);
+  const auto mismatch = std::mismatch(resolvedFolder.begin(), resolvedFolder.end(), resolved.begin(), resolved.end());
+  return mismatch.first == resolvedFolder.end();
 }
 
 }  // namespace morva

@@ -1,5 +1,9 @@
 #include "services/encryption_workers.h"
 
+#include <fmt/format.h>
+
+#include <filesystem>
+
 #include "engine/key_engine.h"
 #include "services/bindings.h"
 #include "services/checked_filesystem.h"
@@ -13,10 +17,6 @@
 #include "services/service_log.h"
 #include "services/worker_loop.h"
 
-#include <fmt/format.h>
-
-#include <filesystem>
-
 namespace morva {
 
 namespace fs = std::filesystem;
@@ -25,72 +25,65 @@ namespace {
 
 constexpr FanOutTags EncryptionTags{"EncryptUnknownSrc", "EncryptUnknownDst", "EncryptFileSrc", "EncryptFileDst"};
 
-void expand_drop(const ServiceContext& context, const std::string& source, const std::string& destination)
-{
-    if (checked::is_folder(source))
-        fan_out_folder(context, source, destination, EncryptionTags);
-    else
-        rms::publish_group({rms::Event("EncryptFileSrc", source), rms::Event("EncryptFileDst", destination)});
+void expand_drop(const ServiceContext& context, const std::string& source, const std::string& destination) {
+  if (checked::is_folder(source))
+    fan_out_folder(context, source, destination, EncryptionTags);
+  else
+    rms::publish_group({rms::Event("EncryptFileSrc", source), rms::Event("EncryptFileDst", destination)});
 }
 
 // Encrypts with the binding found; the output replaces an earlier drive
 // file of that name only once it is complete (the engine writes it beside
 // and renames it into place).
 void encrypt_with_binding(const ServiceContext& context, const BindingLookup& binding, const std::string& source,
-                          const std::string& destination)
-{
-    const fs::path sourcePath(source);
-    const fs::path output = fs::path(destination) / entry_name(sourcePath);
-    if (same_existing_file_object(sourcePath, output)) {
-        publish_log(fmt::format("ERROR: '{}' is already in the drive; not encrypted over itself", source));
-        return;
-    }
-    const auto arguments = file_operation_arguments(FileDirection::Encrypt, binding, context, source, output.string());
-    publish_log(fmt::format("Encrypting {}...", source));
-    KeyEngine engine;
-    prepare_engine(engine, arguments);
-    const std::int64_t encryptMillis = milliseconds_taken([&engine] { engine.encrypt(); });
-    publish_log(fmt::format("... encrypt took {}ms", encryptMillis));
-    checked::copy_last_write_time(sourcePath, output);
-    if (is_current_directory(destination))
-        if (const auto window = main_window())
-            window->InsertFileItem(output, false);
+                          const std::string& destination) {
+  const fs::path sourcePath(source);
+  const fs::path output = fs::path(destination) / entry_name(sourcePath);
+  if (same_existing_file_object(sourcePath, output)) {
+    publish_log(fmt::format("ERROR: '{}' is already in the drive; not encrypted over itself", source));
+    return;
+  }
+  const auto arguments = file_operation_arguments(FileDirection::Encrypt, binding, context, source, output.string());
+  publish_log(fmt::format("Encrypting {}...", source));
+  KeyEngine engine;
+  prepare_engine(engine, arguments);
+  const std::int64_t encryptMillis = milliseconds_taken([&engine] { engine.encrypt(); });
+  publish_log(fmt::format("... encrypt took {}ms", encryptMillis));
+  checked::copy_last_write_time(sourcePath, output);
+  if (is_current_directory(destination))
+    if (const auto window = main_window()) window->InsertFileItem(output, false);
 }
 
-void encrypt_file(ServiceContext& context, const std::string& source, const std::string& destination)
-{
-    require_inside_drive(context, destination, "nothing encrypted");
-    const BindingLookup binding = find_binding(context, destination, false);
-    if (!binding.found) {
-        publish_log(fmt::format("ERROR: no valid binding available on encrypt of '{}'", source));
-        return;
-    }
-    try {
-        encrypt_with_binding(context, binding, source, destination);
-    } catch (const std::exception& error) {
-        publish_log("QuorVane encrypt exception:" + std::string(error.what()));
-    }
+void encrypt_file(ServiceContext& context, const std::string& source, const std::string& destination) {
+  require_inside_drive(context, destination, "nothing encrypted");
+  const BindingLookup binding = find_binding(context, destination, false);
+  if (!binding.found) {
+    publish_log(fmt::format("ERROR: no valid binding available on encrypt of '{}'", source));
+    return;
+  }
+  try {
+    encrypt_with_binding(context, binding, source, destination);
+  } catch (const std::exception& error) {
+    publish_log("QuorVane encrypt exception:" + std::string(error.what()));
+  }
 }
 
 }  // namespace
 
-void encrypt_unknown_worker(std::stop_token stop, ServiceContext& context)
-{
-    run_worker_loop(stop, context.subscriptions[EncryptUnknownSubscription].queue,
-                    text_pair_handler([&context](const std::string& source, const std::string& destination) {
-                        expand_drop(context, source, destination);
-                    }),
-                    log_failure_with("ERROR: "));
+void encrypt_unknown_worker(std::stop_token stop, ServiceContext& context) {
+  run_worker_loop(stop, context.subscriptions[EncryptUnknownSubscription].queue,
+                  text_pair_handler([&context](const std::string& source, const std::string& destination) {
+                    expand_drop(context, source, destination);
+                  }),
+                  log_failure_with("ERROR: "));
 }
 
-void encrypt_file_worker(std::stop_token stop, ServiceContext& context)
-{
-    run_worker_loop(
-        stop, context.subscriptions[EncryptFileSubscription].queue,
-        text_pair_handler([&context](const std::string& source, const std::string& destination) {
-            encrypt_file(context, source, destination);
-        }),
-        log_failure_with("ERROR: "));
+void encrypt_file_worker(std::stop_token stop, ServiceContext& context) {
+  run_worker_loop(stop, context.subscriptions[EncryptFileSubscription].queue,
+                  text_pair_handler([&context](const std::string& source, const std::string& destination) {
+                    encrypt_file(context, source, destination);
+                  }),
+                  log_failure_with("ERROR: "));
 }
 
 }  // namespace morva

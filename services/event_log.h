@@ -7,13 +7,13 @@
 //   "<UTC time> AutoLOG: tag=<tag> data=<data text>\n"       for any other tag, while verbose
 // The time is "2024-05-01 13:00:00", in UTC whatever the process's time zone.
 
-#include "bus/queue.h"
-
 #include <chrono>
 #include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
+
+#include "bus/queue.h"
 
 namespace morva {
 

@@ -1,87 +1,77 @@
 #include "services/file_engine.h"
 
-#include "services/service_context.h"
-#include "services/service_log.h"
-#include "services/settings.h"
-
 #include <fmt/format.h>
 
 #include <chrono>
 #include <filesystem>
 
+#include "services/service_context.h"
+#include "services/service_log.h"
+#include "services/settings.h"
+
 namespace morva {
 
 namespace {
 
-std::string cipher_letters(std::int32_t encryption)
-{
-    switch (encryption) {
-    case 0:
-        return "a";
-    case 1:
-        return "x";
-    default:
-        return "ax";
-    }
+std::string cipher_letters(std::int32_t encryption) {
+  switch (encryption) {
+    case 0: return "a";
+    case 1: return "x";
+    default: return "ax";
+  }
 }
 
 // Settings count the harvest modes from 0; any number past the known ones is the last mode.
-std::string mode_name(std::int32_t harvestMode)
-{
-    const auto& names = KeyEngine::kHarvestModeNames;
-    const auto last = static_cast<std::int32_t>(names.size()) - 1;
-    return names[static_cast<std::size_t>(harvestMode >= 0 && harvestMode < last ? harvestMode : last)];
+std::string mode_name(std::int32_t harvestMode) {
+  const auto& names = KeyEngine::kHarvestModeNames;
+  const auto last = static_cast<std::int32_t>(names.size()) - 1;
+  return names[static_cast<std::size_t>(harvestMode >= 0 && harvestMode < last ? harvestMode : last)];
 }
 
 }  // namespace
 
-std::string binding_keypic_path(const BindingLookup& binding)
-{
-    return (std::filesystem::path(binding.folder) / ".keypics" / binding.keypic).string();
+std::string binding_keypic_path(const BindingLookup& binding) {
+  return (std::filesystem::path(binding.folder) / ".keypics" / binding.keypic).string();
 }
 
 EngineArguments file_operation_arguments(FileDirection direction, const BindingLookup& binding,
                                          const ServiceContext& context, const std::string& source,
-                                         const std::optional<std::string>& output)
-{
-    EngineArguments arguments{"-p",
-                              binding.pin,
-                              direction == FileDirection::Encrypt ? "-e" : "-d",
-                              output ? "-ff" : "-f_",
-                              "-c",
-                              cipher_letters(context.encryption.load()),
-                              "-m",
-                              mode_name(context.harvestMode.load()),
-                              "-o",
-                              std::to_string(keyPoolSize.load()),
-                              "-t",
-                              source};
-    if (output) {
-        arguments.emplace_back("-u");
-        arguments.push_back(*output);
-    }
-    arguments.push_back(binding_keypic_path(binding));
-    return arguments;
+                                         const std::optional<std::string>& output) {
+  EngineArguments arguments{"-p",
+                            binding.pin,
+                            direction == FileDirection::Encrypt ? "-e" : "-d",
+                            output ? "-ff" : "-f_",
+                            "-c",
+                            cipher_letters(context.encryption.load()),
+                            "-m",
+                            mode_name(context.harvestMode.load()),
+                            "-o",
+                            std::to_string(keyPoolSize.load()),
+                            "-t",
+                            source};
+  if (output) {
+    arguments.emplace_back("-u");
+    arguments.push_back(*output);
+  }
+  arguments.push_back(binding_keypic_path(binding));
+  return arguments;
 }
 
-void prepare_engine(KeyEngine& engine, const EngineArguments& arguments)
-{
-    std::vector<const char*> pointers;
-    for (const SecretText& argument : arguments)
-        pointers.push_back(argument.c_str());
-    engine.diagnostics = nullptr;
-    engine.parseArguments(static_cast<int>(pointers.size()), pointers.data());
-    engine.run();
-    publish_log(fmt::format("... decode,hash,harvest(of {} keys) took {}ms,{}ms,{}mus", engine.reap,
-                            engine.decodeNanos / 1'000'000, engine.hashNanos / 1'000'000, engine.harvestNanos / 1'000));
+void prepare_engine(KeyEngine& engine, const EngineArguments& arguments) {
+  std::vector<const char*> pointers;
+  for (const SecretText& argument : arguments) pointers.push_back(argument.c_str());
+  engine.diagnostics = nullptr;
+  engine.parseArguments(static_cast<int>(pointers.size()), pointers.data());
+  engine.run();
+  publish_log(fmt::format("... decode,hash,harvest(of {} keys) took {}ms,{}ms,{}mus", engine.reap,
+                          engine.decodeNanos / 1'000'000, engine.hashNanos / 1'000'000, engine.harvestNanos / 1'000));
 }
 
-std::int64_t milliseconds_taken(const std::function<void()>& work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
-    return nanos.count() / 1'000'000;
+std::int64_t milliseconds_taken(const std::function<void()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
+  return nanos.count() / 1'000'000;
 }
 
 }  // namespace morva

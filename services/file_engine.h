@@ -4,15 +4,15 @@
 // built from a binding and the current settings, the harvest with its timing
 // line, and the timing of the encryption or decryption itself.
 
-#include "engine/key_engine.h"
-#include "engine/secret_bytes.h"
-#include "services/bindings.h"
-
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "engine/key_engine.h"
+#include "engine/secret_bytes.h"
+#include "services/bindings.h"
 
 namespace morva {
 

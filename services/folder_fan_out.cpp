@@ -1,5 +1,9 @@
 #include "services/folder_fan_out.h"
 
+#include <fmt/format.h>
+
+#include <filesystem>
+
 #include "bus/queue.h"
 #include "services/checked_filesystem.h"
 #include "services/drive_bounds.h"
@@ -7,43 +11,37 @@
 #include "services/main_window.h"
 #include "services/service_log.h"
 
-#include <fmt/format.h>
-
-#include <filesystem>
-
 namespace morva {
 
 namespace fs = std::filesystem;
 
 void fan_out_folder(const ServiceContext& context, const std::string& source, const std::string& destination,
-                    const FanOutTags& tags)
-{
-    const fs::path sourceFolder(source);
-    const fs::path folder = fs::path(destination) / entry_name(sourceFolder);
-    require_inside_drive(context, folder, "nothing created");
-    if (lies_within(folder, sourceFolder)) {
-        publish_log(fmt::format("ERROR: folder '{}' cannot go into '{}': it would land on itself or inside itself",
-                                source, destination));
-        return;
-    }
-    checked::create_directory(folder);
-    checked::create_directory(folder / ".keypics");
-    if (is_current_directory(destination))
-        if (const auto window = main_window())
-            window->InsertFileItem(folder, true);
+                    const FanOutTags& tags) {
+  const fs::path sourceFolder(source);
+  const fs::path folder = fs::path(destination) / entry_name(sourceFolder);
+  require_inside_drive(context, folder, "nothing created");
+  if (lies_within(folder, sourceFolder)) {
+    publish_log(fmt::format("ERROR: folder '{}' cannot go into '{}': it would land on itself or inside itself", source,
+                            destination));
+    return;
+  }
+  checked::create_directory(folder);
+  checked::create_directory(folder / ".keypics");
+  if (is_current_directory(destination))
+    if (const auto window = main_window()) window->InsertFileItem(folder, true);
 
-    const fs::path resolvedSource = checked::canonical(sourceFolder);
-    for (const fs::path& entry : checked::folder_entries(sourceFolder)) {
-        if (!checked::is_folder(entry, "directory_entry::status")) {
-            rms::publish_group({rms::Event(tags.fileSource, entry.string()),
-                                rms::Event(tags.fileDestination, folder.string())});
-        } else if (lies_within(resolvedSource, entry)) {
-            publish_log(fmt::format("ERROR: folder '{}' leads back into '{}' and is skipped", entry.string(), source));
-        } else {
-            rms::publish_group({rms::Event(tags.folderSource, entry.string()),
-                                rms::Event(tags.folderDestination, folder.string())});
-        }
+  const fs::path resolvedSource = checked::canonical(sourceFolder);
+  for (const fs::path& entry : checked::folder_entries(sourceFolder)) {
+    if (!checked::is_folder(entry, "directory_entry::status")) {
+      rms::publish_group(
+          {rms::Event(tags.fileSource, entry.string()), rms::Event(tags.fileDestination, folder.string())});
+    } else if (lies_within(resolvedSource, entry)) {
+      publish_log(fmt::format("ERROR: folder '{}' leads back into '{}' and is skipped", entry.string(), source));
+    } else {
+      rms::publish_group(
+          {rms::Event(tags.folderSource, entry.string()), rms::Event(tags.folderDestination, folder.string())});
     }
+  }
 }
 
 }  // namespace morva

@@ -15,10 +15,10 @@ struct ServiceContext;
 
 // The tags of the two requests that a folder's entries become.
 struct FanOutTags {
-    std::string_view folderSource;
-    std::string_view folderDestination;
-    std::string_view fileSource;
-    std::string_view fileDestination;
+  std::string_view folderSource;
+  std::string_view folderDestination;
+  std::string_view fileSource;
+  std::string_view fileDestination;
 };
 
 // Recreates `source` inside `destination`, adds its row when `destination`

@@ -1,5 +1,10 @@
 #include "services/folder_workers.h"
 
+#include <fmt/format.h>
+
+#include <filesystem>
+#include <memory>
+
 #include "services/checked_filesystem.h"
 #include "services/drive_bounds.h"
 #include "services/drive_paths.h"
@@ -8,11 +13,6 @@
 #include "services/service_context.h"
 #include "services/service_log.h"
 #include "services/worker_loop.h"
-
-#include <fmt/format.h>
-
-#include <filesystem>
-#include <memory>
 
 namespace morva {
 
@@ -23,147 +23,120 @@ namespace {
 // Keeps the file view's repainting off while it is refilled, and turns it
 // back on however the refill ends.
 class FileViewRedrawOff {
-public:
-    explicit FileViewRedrawOff(std::shared_ptr<MainWindowOperations> window) : window_(std::move(window))
-    {
-        if (window_)
-            window_->SetFileViewRedraw(false);
-    }
-    ~FileViewRedrawOff()
-    {
-        if (window_)
-            window_->SetFileViewRedraw(true);
-    }
-    FileViewRedrawOff(const FileViewRedrawOff&) = delete;
-    FileViewRedrawOff& operator=(const FileViewRedrawOff&) = delete;
+ public:
+  explicit FileViewRedrawOff(std::shared_ptr<MainWindowOperations> window) : window_(std::move(window)) {
+    if (window_) window_->SetFileViewRedraw(false);
+  }
+  ~FileViewRedrawOff() {
+    if (window_) window_->SetFileViewRedraw(true);
+  }
+  FileViewRedrawOff(const FileViewRedrawOff&) = delete;
+  FileViewRedrawOff& operator=(const FileViewRedrawOff&) = delete;
 
-private:
-    std::shared_ptr<MainWindowOperations> window_;
+ private:
+  std::shared_ptr<MainWindowOperations> window_;
 };
 
-void list_keypics(ServiceContext& context, const fs::path& folder, MainWindowOperations* window)
-{
-    if (window)
-        window->ClearKeypicView();
-    for (const fs::path& keypic : checked::folder_entries(folder / ".keypics")) {
-        if (is_temporary_file(keypic) || checked::is_folder(keypic, "directory_entry::status"))
-            continue;
-        if (const auto index = recorded_keypic_icon(context, keypic.string())) {
-            if (window)
-                window->InsertKeypicItem(keypic, *index);
-        } else {
-            rms::publish_group({rms::Event("KeyPicDecode", keypic.string()),
-                                rms::Event("KeyPicDecodeShadow", folder.string())});
-        }
+void list_keypics(ServiceContext& context, const fs::path& folder, MainWindowOperations* window) {
+  if (window) window->ClearKeypicView();
+  for (const fs::path& keypic : checked::folder_entries(folder / ".keypics")) {
+    if (is_temporary_file(keypic) || checked::is_folder(keypic, "directory_entry::status")) continue;
+    if (const auto index = recorded_keypic_icon(context, keypic.string())) {
+      if (window) window->InsertKeypicItem(keypic, *index);
+    } else {
+      rms::publish_group(
+          {rms::Event("KeyPicDecode", keypic.string()), rms::Event("KeyPicDecodeShadow", folder.string())});
     }
+  }
 }
 
-void list_entries(const fs::path& folder, const std::shared_ptr<MainWindowOperations>& window)
-{
-    if (!window)
-        return;
-    const FileViewRedrawOff redrawOff(window);
-    window->ClearFileView();
-    for (const fs::path& entry : checked::folder_entries(folder)) {
-        if (is_temporary_file(entry))
-            continue;
-        if (!checked::is_folder(entry, "directory_entry::status")) {
-            window->InsertFileItem(entry, false);
-        } else if (entry.filename() != ".keypics") {
-            window->EnsureTreeItem(entry);
-            window->InsertFileItem(entry, true);
-        }
+void list_entries(const fs::path& folder, const std::shared_ptr<MainWindowOperations>& window) {
+  if (!window) return;
+  const FileViewRedrawOff redrawOff(window);
+  window->ClearFileView();
+  for (const fs::path& entry : checked::folder_entries(folder)) {
+    if (is_temporary_file(entry)) continue;
+    if (!checked::is_folder(entry, "directory_entry::status")) {
+      window->InsertFileItem(entry, false);
+    } else if (entry.filename() != ".keypics") {
+      window->EnsureTreeItem(entry);
+      window->InsertFileItem(entry, true);
     }
-    const SortState sort = window->GetSortState();
-    window->SortFileView(sort.column, sort.descending);
+  }
+  const SortState sort = window->GetSortState();
+  window->SortFileView(sort.column, sort.descending);
 }
 
-void open_folder(ServiceContext& context, const std::string& folderText)
-{
-    if (!checked::exists(fs::path(folderText) / ".keypics")) {
-        publish_log(fmt::format("ERROR: attempted open of illegal folder {}", folderText));
-        return;
-    }
-    const fs::path folder = checked::canonical(folderText);
-    require_inside_drive(context, folder, "not opened");
-    checked::current_path(folder);
-    publish_log(fmt::format("Opening {}", folder.string()));
-    const auto window = main_window();
-    if (window)
-        window->EnsureTreeItem(folder);
-    list_keypics(context, folder, window.get());
-    list_entries(folder, window);
+void open_folder(ServiceContext& context, const std::string& folderText) {
+  if (!checked::exists(fs::path(folderText) / ".keypics")) {
+    publish_log(fmt::format("ERROR: attempted open of illegal folder {}", folderText));
+    return;
+  }
+  const fs::path folder = checked::canonical(folderText);
+  require_inside_drive(context, folder, "not opened");
+  checked::current_path(folder);
+  publish_log(fmt::format("Opening {}", folder.string()));
+  const auto window = main_window();
+  if (window) window->EnsureTreeItem(folder);
+  list_keypics(context, folder, window.get());
+  list_entries(folder, window);
 }
 
 // One plain name: a folder of that name lands right inside the parent.
-bool plain_folder_name(const std::string& name)
-{
-    return !name.empty() && name != "." && name != ".." && name != ".keypics" &&
-           name.find_first_of(std::string_view("/\0", 2)) == std::string::npos;
+bool plain_folder_name(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name != ".keypics" &&
+         name.find_first_of(std::string_view("/\0", 2)) == std::string::npos;
 }
 
-void create_folder(const ServiceContext& context, const std::string& parent, const std::string& name)
-{
-    if (!plain_folder_name(name)) {
-        publish_log(fmt::format("ERROR: illegal folder name '{}'", name));
-        return;
-    }
-    const fs::path folder = fs::path(parent) / name;
-    require_inside_drive(context, folder, "nothing created");
-    publish_log(fmt::format("Creating {} [and .keypics]", folder.string()));
-    checked::create_directory(folder);
-    checked::create_directory(folder / ".keypics");
-    const auto window = main_window();
-    if (!window)
-        return;
-    if (is_current_directory(parent))
-        window->InsertFileItem(folder, true);
-    window->EnsureTreeItem(folder);
+void create_folder(const ServiceContext& context, const std::string& parent, const std::string& name) {
+  if (!plain_folder_name(name)) {
+    publish_log(fmt::format("ERROR: illegal folder name '{}'", name));
+    return;
+  }
+  const fs::path folder = fs::path(parent) / name;
+  require_inside_drive(context, folder, "nothing created");
+  publish_log(fmt::format("Creating {} [and .keypics]", folder.string()));
+  checked::create_directory(folder);
+  checked::create_directory(folder / ".keypics");
+  const auto window = main_window();
+  if (!window) return;
+  if (is_current_directory(parent)) window->InsertFileItem(folder, true);
+  window->EnsureTreeItem(folder);
 }
 
-void delete_entry(const ServiceContext& context, const std::string& pathText)
-{
-    publish_log(fmt::format("Deleting file (OR folder) {}", pathText));
-    const fs::path path(pathText);
-    require_removable_inside_drive(context, path, "nothing deleted");
-    const bool wasFolder = checked::is_folder(path);
-    if (checked::remove_all(path) == 0)
-        return;
-    const auto window = main_window();
-    if (!window)
-        return;
-    window->RemoveFileItem(path);
-    if (!wasFolder)
-        return;
-    if (const TreeItem item = window->FindTreeItem(path); item != TreeItem::None)
-        window->DeleteTreeItem(item);
+void delete_entry(const ServiceContext& context, const std::string& pathText) {
+  publish_log(fmt::format("Deleting file (OR folder) {}", pathText));
+  const fs::path path(pathText);
+  require_removable_inside_drive(context, path, "nothing deleted");
+  const bool wasFolder = checked::is_folder(path);
+  if (checked::remove_all(path) == 0) return;
+  const auto window = main_window();
+  if (!window) return;
+  window->RemoveFileItem(path);
+  if (!wasFolder) return;
+  if (const TreeItem item = window->FindTreeItem(path); item != TreeItem::None) window->DeleteTreeItem(item);
 }
 
 }  // namespace
 
-void folder_new_worker(std::stop_token stop, ServiceContext& context)
-{
-    run_worker_loop(stop, context.subscriptions[FolderNewSubscription].queue,
-                    text_pair_handler([&context](const std::string& parent, const std::string& name) {
-                        create_folder(context, parent, name);
-                    }),
-                    log_failure_with("ERROR: "));
+void folder_new_worker(std::stop_token stop, ServiceContext& context) {
+  run_worker_loop(stop, context.subscriptions[FolderNewSubscription].queue,
+                  text_pair_handler([&context](const std::string& parent, const std::string& name) {
+                    create_folder(context, parent, name);
+                  }),
+                  log_failure_with("ERROR: "));
 }
 
-void folder_open_worker(std::stop_token stop, ServiceContext& context)
-{
-    run_worker_loop(
-        stop, context.subscriptions[FolderOpenSubscription].queue,
-        [&context](RequestReader& reader) { open_folder(context, reader.text()); },
-        log_failure_with("ERROR: "));
+void folder_open_worker(std::stop_token stop, ServiceContext& context) {
+  run_worker_loop(
+      stop, context.subscriptions[FolderOpenSubscription].queue,
+      [&context](RequestReader& reader) { open_folder(context, reader.text()); }, log_failure_with("ERROR: "));
 }
 
-void unknown_delete_worker(std::stop_token stop, ServiceContext& context)
-{
-    run_worker_loop(
-        stop, context.subscriptions[UnknownDeleteSubscription].queue,
-        [&context](RequestReader& reader) { delete_entry(context, reader.text()); },
-        log_failure_with("ERROR: "));
+void unknown_delete_worker(std::stop_token stop, ServiceContext& context) {
+  run_worker_loop(
+      stop, context.subscriptions[UnknownDeleteSubscription].queue,
+      [&context](RequestReader& reader) { delete_entry(context, reader.text()); }, log_failure_with("ERROR: "));
 }
 
 }  // namespace morva

@@ -2,10 +2,10 @@
 
 // Fitting a keypic into a keypic view picture without distorting it.
 
+#include <cstdint>
+
 #include "engine/pixel_image.h"
 #include "services/main_window.h"
-
-#include <cstdint>
 
 namespace morva {
 

@@ -1,5 +1,10 @@
 #include "services/keypic_icon_workers.h"
 
+#include <fmt/format.h>
+
+#include <filesystem>
+#include <mutex>
+
 #include "services/drive_paths.h"
 #include "services/file_identity.h"
 #include "services/icon_fitting.h"
@@ -8,11 +13,6 @@
 #include "services/service_context.h"
 #include "services/service_log.h"
 #include "services/worker_loop.h"
-
-#include <fmt/format.h>
-
-#include <filesystem>
-#include <mutex>
 
 namespace morva {
 
@@ -23,143 +23,126 @@ namespace {
 constexpr std::int32_t IconSize = 128;
 constexpr std::string_view FailurePrefix = "Exception-causing error: ";
 
-std::string store_entry(const std::string& folder, const std::string& picture)
-{
-    return (fs::path(folder) / ".keypics" / entry_name(picture)).string();
+std::string store_entry(const std::string& folder, const std::string& picture) {
+  return (fs::path(folder) / ".keypics" / entry_name(picture)).string();
 }
 
 // Publishes the events of one request, the last of them carrying a handle:
 // if nothing could be published, the object is taken back and freed.
 template <typename Object>
-void publish_with_handle(OwnedHandles<Object>& handles, std::int64_t handle, std::initializer_list<rms::Event> events)
-{
-    try {
-        rms::publish_group(events);
-    } catch (...) {
-        handles.take(handle);
-        throw;
-    }
+void publish_with_handle(OwnedHandles<Object>& handles, std::int64_t handle, std::initializer_list<rms::Event> events) {
+  try {
+    rms::publish_group(events);
+  } catch (...) {
+    handles.take(handle);
+    throw;
+  }
 }
 
-bool decodes(PixelImage& picture, const std::string& path)
-{
-    try {
-        return picture.load(path);
-    } catch (const std::exception&) {
-        return false;  // unreadable: the same as undecodable
-    }
+bool decodes(PixelImage& picture, const std::string& path) {
+  try {
+    return picture.load(path);
+  } catch (const std::exception&) {
+    return false;  // unreadable: the same as undecodable
+  }
 }
 
 // Whether the store's keypic is (or is about to be) a copy of the picture
 // that failed: it does not exist yet (its copy is still on the way), it is
 // that picture, or it holds the same bytes. A different keypic that only
 // shares the name must not be deleted for someone else's bad picture.
-bool store_copy_of(const std::string& keypic, const std::string& picture)
-{
-    std::error_code error;
-    if (!fs::exists(keypic, error) && !error)
-        return true;
-    return same_existing_file_object(keypic, picture) || same_content(keypic, picture);
+bool store_copy_of(const std::string& keypic, const std::string& picture) {
+  std::error_code error;
+  if (!fs::exists(keypic, error) && !error) return true;
+  return same_existing_file_object(keypic, picture) || same_content(keypic, picture);
 }
 
-void decode_keypic(ServiceContext& context, const std::string& picturePath, const std::string& folder)
-{
-    auto picture = std::make_unique<PixelImage>();
-    if (decodes(*picture, picturePath)) {
-        const std::int64_t handle = context.pictureHandles.hand_over(std::move(picture));
-        publish_with_handle(context.pictureHandles, handle,
-                            {rms::Event("KeyPicShrinkPath", picturePath), rms::Event("KeyPicShrinkShadow", folder),
-                             rms::Event("KeyPicShrinkPx", handle), rms::Event("KeyPicShrinkX", IconSize),
-                             rms::Event("KeyPicShrinkY", IconSize)});
-        return;
-    }
-    const std::string keypic = store_entry(folder, picturePath);
-    if (store_copy_of(keypic, picturePath))
-        rms::publish("KeyPicDelete", keypic);
-    else
-        publish_log(fmt::format("ERROR: '{}' is not a picture; the keypic '{}' stays", picturePath, keypic));
+void decode_keypic(ServiceContext& context, const std::string& picturePath, const std::string& folder) {
+  auto picture = std::make_unique<PixelImage>();
+  if (decodes(*picture, picturePath)) {
+    const std::int64_t handle = context.pictureHandles.hand_over(std::move(picture));
+    publish_with_handle(context.pictureHandles, handle,
+                        {rms::Event("KeyPicShrinkPath", picturePath), rms::Event("KeyPicShrinkShadow", folder),
+                         rms::Event("KeyPicShrinkPx", handle), rms::Event("KeyPicShrinkX", IconSize),
+                         rms::Event("KeyPicShrinkY", IconSize)});
+    return;
+  }
+  const std::string keypic = store_entry(folder, picturePath);
+  if (store_copy_of(keypic, picturePath))
+    rms::publish("KeyPicDelete", keypic);
+  else
+    publish_log(fmt::format("ERROR: '{}' is not a picture; the keypic '{}' stays", picturePath, keypic));
 }
 
 void shrink_keypic(ServiceContext& context, const std::string& picturePath, const std::string& folder,
-                   std::unique_ptr<PixelImage> picture, std::int32_t width, std::int32_t height)
-{
-    publish_log(fmt::format("resizing {}x{} {} -> {}x{}", picture->width, picture->height, picturePath, width, height));
-    auto icon = std::make_unique<IconImage>(fit_picture(*picture, width, height));
-    const std::int64_t handle = context.iconHandles.hand_over(std::move(icon));
-    publish_with_handle(context.iconHandles, handle,
-                        {rms::Event("KeyPicIconPath", picturePath), rms::Event("KeyPicIconShadow", folder),
-                         rms::Event("KeyPicIconPx", handle)});
+                   std::unique_ptr<PixelImage> picture, std::int32_t width, std::int32_t height) {
+  publish_log(fmt::format("resizing {}x{} {} -> {}x{}", picture->width, picture->height, picturePath, width, height));
+  auto icon = std::make_unique<IconImage>(fit_picture(*picture, width, height));
+  const std::int64_t handle = context.iconHandles.hand_over(std::move(icon));
+  publish_with_handle(context.iconHandles, handle,
+                      {rms::Event("KeyPicIconPath", picturePath), rms::Event("KeyPicIconShadow", folder),
+                       rms::Event("KeyPicIconPx", handle)});
 }
 
 void add_keypic_icon(ServiceContext& context, const std::string& picturePath, const std::string& folder,
-                     const IconImage& icon)
-{
-    const bool shown = is_current_directory(folder);
-    const std::string keypic = store_entry(folder, picturePath);
-    const auto window = main_window();
-    if (!window)
-        return;
-    const std::int64_t index = window->AddKeypicIcon(icon, picturePath, shown);
-    std::lock_guard lock(context.keypicIconIndexLock);
-    context.keypicIconIndex.insert_or_assign(keypic, index);
+                     const IconImage& icon) {
+  const bool shown = is_current_directory(folder);
+  const std::string keypic = store_entry(folder, picturePath);
+  const auto window = main_window();
+  if (!window) return;
+  const std::int64_t index = window->AddKeypicIcon(icon, picturePath, shown);
+  std::lock_guard lock(context.keypicIconIndexLock);
+  context.keypicIconIndex.insert_or_assign(keypic, index);
 }
 
 }  // namespace
 
-std::optional<std::int64_t> recorded_keypic_icon(ServiceContext& context, const std::string& keypicPath)
-{
-    std::lock_guard lock(context.keypicIconIndexLock);
-    const auto entry = context.keypicIconIndex.find(keypicPath);
-    if (entry == context.keypicIconIndex.end())
-        return std::nullopt;
-    return entry->second;
+std::optional<std::int64_t> recorded_keypic_icon(ServiceContext& context, const std::string& keypicPath) {
+  std::lock_guard lock(context.keypicIconIndexLock);
+  const auto entry = context.keypicIconIndex.find(keypicPath);
+  if (entry == context.keypicIconIndex.end()) return std::nullopt;
+  return entry->second;
 }
 
-std::int64_t find_keypic_icon(ServiceContext& context, const std::string& keypicName)
-{
-    std::error_code error;
-    const fs::path folder = fs::current_path(error);
-    if (error)
-        return 0;
-    return recorded_keypic_icon(context, (folder / ".keypics" / keypicName).string()).value_or(0);
+std::int64_t find_keypic_icon(ServiceContext& context, const std::string& keypicName) {
+  std::error_code error;
+  const fs::path folder = fs::current_path(error);
+  if (error) return 0;
+  return recorded_keypic_icon(context, (folder / ".keypics" / keypicName).string()).value_or(0);
 }
 
-void keypic_decode_worker(std::stop_token stop, ServiceContext& context)
-{
-    run_worker_loop(
-        stop, context.subscriptions[KeypicDecodeSubscription].queue,
-        text_pair_handler([&context](const std::string& picturePath, const std::string& folder) {
-            decode_keypic(context, picturePath, folder);
-        }),
-        log_failure_with(std::string(FailurePrefix)));
+void keypic_decode_worker(std::stop_token stop, ServiceContext& context) {
+  run_worker_loop(stop, context.subscriptions[KeypicDecodeSubscription].queue,
+                  text_pair_handler([&context](const std::string& picturePath, const std::string& folder) {
+                    decode_keypic(context, picturePath, folder);
+                  }),
+                  log_failure_with(std::string(FailurePrefix)));
 }
 
-void keypic_shrink_worker(std::stop_token stop, ServiceContext& context)
-{
-    run_worker_loop(
-        stop, context.subscriptions[KeypicShrinkSubscription].queue,
-        [&context](RequestReader& reader) {
-            const std::string picturePath = reader.text();
-            const std::string folder = reader.text();
-            const std::int64_t handle = reader.int64();
-            const std::int32_t width = reader.int32();
-            const std::int32_t height = reader.int32();
-            shrink_keypic(context, picturePath, folder, context.pictureHandles.take(handle), width, height);
-        },
-        log_failure_with(std::string(FailurePrefix)));
+void keypic_shrink_worker(std::stop_token stop, ServiceContext& context) {
+  run_worker_loop(
+      stop, context.subscriptions[KeypicShrinkSubscription].queue,
+      [&context](RequestReader& reader) {
+        const std::string picturePath = reader.text();
+        const std::string folder = reader.text();
+        const std::int64_t handle = reader.int64();
+        const std::int32_t width = reader.int32();
+        const std::int32_t height = reader.int32();
+        shrink_keypic(context, picturePath, folder, context.pictureHandles.take(handle), width, height);
+      },
+      log_failure_with(std::string(FailurePrefix)));
 }
 
-void keypic_icon_worker(std::stop_token stop, ServiceContext& context)
-{
-    run_worker_loop(
-        stop, context.subscriptions[KeypicIconSubscription].queue,
-        [&context](RequestReader& reader) {
-            const std::string picturePath = reader.text();
-            const std::string folder = reader.text();
-            const std::unique_ptr<IconImage> icon = context.iconHandles.take(reader.int64());
-            add_keypic_icon(context, picturePath, folder, *icon);
-        },
-        log_failure_with(std::string(FailurePrefix)));
+void keypic_icon_worker(std::stop_token stop, ServiceContext& context) {
+  run_worker_loop(
+      stop, context.subscriptions[KeypicIconSubscription].queue,
+      [&context](RequestReader& reader) {
+        const std::string picturePath = reader.text();
+        const std::string folder = reader.text();
+        const std::unique_ptr<IconImage> icon = context.iconHandles.take(reader.int64());
+        add_keypic_icon(context, picturePath, folder, *icon);
+      },
+      log_failure_with(std::string(FailurePrefix)));
 }
 
 }  // namespace morva

@@ -1,5 +1,12 @@
 #include "services/keypic_store_workers.h"
 
+#include <fmt/format.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+
 #include "services/checked_filesystem.h"
 #include "services/drive_bounds.h"
 #include "services/drive_paths.h"
@@ -8,13 +15,6 @@
 #include "services/service_context.h"
 #include "services/service_log.h"
 #include "services/worker_loop.h"
-
-#include <fmt/format.h>
-
-#include <chrono>
-#include <condition_variable>
-#include <filesystem>
-#include <mutex>
 
 namespace morva {
 
@@ -26,119 +26,101 @@ using namespace std::chrono_literals;
 
 constexpr auto ArrivalPoll = 100ms;
 
-void copy_into_store(const ServiceContext& context, const std::string& picture, const std::string& folder)
-{
-    const fs::path store = fs::path(folder) / ".keypics";
-    require_inside_drive(context, store, "nothing copied");
-    const fs::path keypic = store / entry_name(picture);
-    if (!checked::exists(keypic))
-        copy_without_overwrite(picture, keypic);
+void copy_into_store(const ServiceContext& context, const std::string& picture, const std::string& folder) {
+  const fs::path store = fs::path(folder) / ".keypics";
+  require_inside_drive(context, store, "nothing copied");
+  const fs::path keypic = store / entry_name(picture);
+  if (!checked::exists(keypic)) copy_without_overwrite(picture, keypic);
 }
 
 // Waits until the keypic exists. False when it does not appear within the
 // wait, or when stop is requested.
-bool wait_for_arrival(const fs::path& keypic, std::chrono::milliseconds wait, std::stop_token stop)
-{
-    const auto giveUp = std::chrono::steady_clock::now() + wait;
-    std::mutex mutex;
-    std::condition_variable_any stopped;
-    std::unique_lock lock(mutex);
-    while (!checked::exists(keypic)) {
-        if (std::chrono::steady_clock::now() >= giveUp)
-            return false;
-        stopped.wait_for(lock, stop, ArrivalPoll, [] { return false; });
-        if (stop.stop_requested())
-            return false;
-    }
-    return true;
+bool wait_for_arrival(const fs::path& keypic, std::chrono::milliseconds wait, std::stop_token stop) {
+  const auto giveUp = std::chrono::steady_clock::now() + wait;
+  std::mutex mutex;
+  std::condition_variable_any stopped;
+  std::unique_lock lock(mutex);
+  while (!checked::exists(keypic)) {
+    if (std::chrono::steady_clock::now() >= giveUp) return false;
+    stopped.wait_for(lock, stop, ArrivalPoll, [] { return false; });
+    if (stop.stop_requested()) return false;
+  }
+  return true;
 }
 
-void delete_keypic(const ServiceContext& context, const std::string& keypicText, std::stop_token stop)
-{
-    publish_log(fmt::format("Deleting [keypic] {}", keypicText));
-    const fs::path keypic(keypicText);
-    require_keypic_inside_drive(context, keypic, "nothing deleted");
-    if (!wait_for_arrival(keypic, context.keypicArrivalWait, stop)) {
-        if (!stop.stop_requested())
-            publish_log(fmt::format("ERROR: keypic {} did not appear within {}ms; nothing deleted", keypicText,
-                                    context.keypicArrivalWait.count()));
-        return;
-    }
-    if (!checked::remove(keypic))
-        return;
-    if (const auto window = main_window())
-        window->RemoveKeypicItem(keypic);
+void delete_keypic(const ServiceContext& context, const std::string& keypicText, std::stop_token stop) {
+  publish_log(fmt::format("Deleting [keypic] {}", keypicText));
+  const fs::path keypic(keypicText);
+  require_keypic_inside_drive(context, keypic, "nothing deleted");
+  if (!wait_for_arrival(keypic, context.keypicArrivalWait, stop)) {
+    if (!stop.stop_requested())
+      publish_log(fmt::format("ERROR: keypic {} did not appear within {}ms; nothing deleted", keypicText,
+                              context.keypicArrivalWait.count()));
+    return;
+  }
+  if (!checked::remove(keypic)) return;
+  if (const auto window = main_window()) window->RemoveKeypicItem(keypic);
 }
 
-void add_to_clipboard(ServiceContext& context, const std::string& keypic)
-{
-    publish_log(fmt::format("Adding to clipboard [keypic] {}", keypic));
-    std::lock_guard lock(context.clipboardLock);
-    context.clipboard.insert(keypic);
-    context.clipboardSize = context.clipboard.size();
+void add_to_clipboard(ServiceContext& context, const std::string& keypic) {
+  publish_log(fmt::format("Adding to clipboard [keypic] {}", keypic));
+  std::lock_guard lock(context.clipboardLock);
+  context.clipboard.insert(keypic);
+  context.clipboardSize = context.clipboard.size();
 }
 
-void paste_clipboard(ServiceContext& context, const std::string& folder)
-{
-    publish_log(fmt::format("Pasting {} items from clipboard to {}", context.clipboardSize.load(), folder));
-    std::lock_guard lock(context.clipboardLock);
-    for (const std::string& keypic : context.clipboard)
-        rms::publish_group({rms::Event("KeyPicCopySrc", keypic), rms::Event("KeyPicCopyDst", folder),
-                            rms::Event("KeyPicDecode", keypic), rms::Event("KeyPicDecodeShadow", folder)});
+void paste_clipboard(ServiceContext& context, const std::string& folder) {
+  publish_log(fmt::format("Pasting {} items from clipboard to {}", context.clipboardSize.load(), folder));
+  std::lock_guard lock(context.clipboardLock);
+  for (const std::string& keypic : context.clipboard)
+    rms::publish_group({rms::Event("KeyPicCopySrc", keypic), rms::Event("KeyPicCopyDst", folder),
+                        rms::Event("KeyPicDecode", keypic), rms::Event("KeyPicDecodeShadow", folder)});
 }
 
-void clear_clipboard(ServiceContext& context)
-{
-    publish_log(fmt::format("Clearing {} items from clipboard!", context.clipboardSize.load()));
-    std::lock_guard lock(context.clipboardLock);
-    context.clipboard.clear();
-    context.clipboardSize = 0;
+void clear_clipboard(ServiceContext& context) {
+  publish_log(fmt::format("Clearing {} items from clipboard!", context.clipboardSize.load()));
+  std::lock_guard lock(context.clipboardLock);
+  context.clipboard.clear();
+  context.clipboardSize = 0;
 }
 
 }  // namespace
 
-void keypic_copy_worker(std::stop_token stop, ServiceContext& context)
-{
-    run_worker_loop(stop, context.subscriptions[KeypicCopySubscription].queue,
-                    text_pair_handler([&context](const std::string& picture, const std::string& folder) {
-                        copy_into_store(context, picture, folder);
-                    }),
-                    log_failure_with("ERROR: "));
+void keypic_copy_worker(std::stop_token stop, ServiceContext& context) {
+  run_worker_loop(stop, context.subscriptions[KeypicCopySubscription].queue,
+                  text_pair_handler([&context](const std::string& picture, const std::string& folder) {
+                    copy_into_store(context, picture, folder);
+                  }),
+                  log_failure_with("ERROR: "));
 }
 
-void keypic_delete_worker(std::stop_token stop, ServiceContext& context)
-{
-    run_worker_loop(
-        stop, context.subscriptions[KeypicDeleteSubscription].queue,
-        [&context, stop](RequestReader& reader) { delete_keypic(context, reader.text(), stop); },
-        log_failure_with("ERROR: "));
+void keypic_delete_worker(std::stop_token stop, ServiceContext& context) {
+  run_worker_loop(
+      stop, context.subscriptions[KeypicDeleteSubscription].queue,
+      [&context, stop](RequestReader& reader) { delete_keypic(context, reader.text(), stop); },
+      log_failure_with("ERROR: "));
 }
 
-void clipboard_copy_worker(std::stop_token stop, ServiceContext& context)
-{
-    run_worker_loop(
-        stop, context.subscriptions[ClipboardCopySubscription].queue,
-        [&context](RequestReader& reader) { add_to_clipboard(context, reader.text()); },
-        log_failure_with("ERROR: "));
+void clipboard_copy_worker(std::stop_token stop, ServiceContext& context) {
+  run_worker_loop(
+      stop, context.subscriptions[ClipboardCopySubscription].queue,
+      [&context](RequestReader& reader) { add_to_clipboard(context, reader.text()); }, log_failure_with("ERROR: "));
 }
 
-void clipboard_paste_worker(std::stop_token stop, ServiceContext& context)
-{
-    run_worker_loop(
-        stop, context.subscriptions[ClipboardPasteSubscription].queue,
-        [&context](RequestReader& reader) { paste_clipboard(context, reader.text()); },
-        log_failure_with("ERROR: "));
+void clipboard_paste_worker(std::stop_token stop, ServiceContext& context) {
+  run_worker_loop(
+      stop, context.subscriptions[ClipboardPasteSubscription].queue,
+      [&context](RequestReader& reader) { paste_clipboard(context, reader.text()); }, log_failure_with("ERROR: "));
 }
 
-void clipboard_clear_worker(std::stop_token stop, ServiceContext& context)
-{
-    run_worker_loop(
-        stop, context.subscriptions[ClipboardClearSubscription].queue,
-        [&context](RequestReader& reader) {
-            reader.tag();
-            clear_clipboard(context);
-        },
-        log_failure_with("ERROR: "));
+void clipboard_clear_worker(std::stop_token stop, ServiceContext& context) {
+  run_worker_loop(
+      stop, context.subscriptions[ClipboardClearSubscription].queue,
+      [&context](RequestReader& reader) {
+        reader.tag();
+        clear_clipboard(context);
+      },
+      log_failure_with("ERROR: "));
 }
 
 }  // namespace morva

@@ -12,20 +12,18 @@ std::shared_ptr<MainWindowOperations> currentWindow;
 
 }  // namespace
 
-void set_main_window(std::shared_ptr<MainWindowOperations> window)
-{
-    std::shared_ptr<MainWindowOperations> previous;
-    {
-        std::lock_guard lock(windowMutex);
-        previous = std::exchange(currentWindow, std::move(window));
-    }
-    // The previous window, if this was its last owner, goes away outside the lock.
+void set_main_window(std::shared_ptr<MainWindowOperations> window) {
+  std::shared_ptr<MainWindowOperations> previous;
+  {
+    std::lock_guard lock(windowMutex);
+    previous = std::exchange(currentWindow, std::move(window));
+  }
+  // The previous window, if this was its last owner, goes away outside the lock.
 }
 
-std::shared_ptr<MainWindowOperations> main_window()
-{
-    std::lock_guard lock(windowMutex);
-    return currentWindow;
+std::shared_ptr<MainWindowOperations> main_window() {
+  std::lock_guard lock(windowMutex);
+  return currentWindow;
 }
 
 }  // namespace morva

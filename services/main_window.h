@@ -31,61 +31,60 @@ inline constexpr std::uint32_t TransparentIconPixel = 0x00FE00FE;
 // top, each pixel the bytes blue, green, red, alpha, read as a little-endian
 // 32-bit value.
 struct IconImage {
-    std::vector<std::uint32_t> pixels;
-    std::int64_t width = 0;
-    std::int64_t height = 0;
+  std::vector<std::uint32_t> pixels;
+  std::int64_t width = 0;
+  std::int64_t height = 0;
 };
 
 // The file view's sort column (0 name, 1 date modified, 2 type, 3 size) and
 // that column's direction.
 struct SortState {
-    std::int32_t column = 0;
-    bool descending = false;
+  std::int32_t column = 0;
+  bool descending = false;
 };
 
 class MainWindowOperations {
-public:
-    virtual ~MainWindowOperations() = default;
+ public:
+  virtual ~MainWindowOperations() = default;
 
-    // The caption becomes "MORVA™ Drive: [<relativeFolder>]".
-    virtual void SetDriveCaption(const std::filesystem::path& relativeFolder) = 0;
+  // The caption becomes "MORVA™ Drive: [<relativeFolder>]".
+  virtual void SetDriveCaption(const std::filesystem::path& relativeFolder) = 0;
 
-    // Finds or inserts the folder's tree item, with the missing items on the
-    // way from the home folder, and scrolls it into view; never selects.
-    virtual TreeItem EnsureTreeItem(const std::filesystem::path& folder) = 0;
-    // The folder's existing item (the home folder gives the root item), or
-    // TreeItem::None.
-    virtual TreeItem FindTreeItem(const std::filesystem::path& folder) = 0;
-    // Removes the item with its subtree and repaints the tree.
-    virtual void DeleteTreeItem(TreeItem item) = 0;
+  // Finds or inserts the folder's tree item, with the missing items on the
+  // way from the home folder, and scrolls it into view; never selects.
+  virtual TreeItem EnsureTreeItem(const std::filesystem::path& folder) = 0;
+  // The folder's existing item (the home folder gives the root item), or
+  // TreeItem::None.
+  virtual TreeItem FindTreeItem(const std::filesystem::path& folder) = 0;
+  // Removes the item with its subtree and repaints the tree.
+  virtual void DeleteTreeItem(TreeItem item) = 0;
 
-    // Inserts a row for the entry at the top of the file view, out of sort
-    // order; returns its row index.
-    virtual std::int32_t InsertFileItem(const std::filesystem::path& entry, bool isFolder) = 0;
-    // Removes the entry's row when its parent is the current directory.
-    virtual void RemoveFileItem(const std::filesystem::path& entry) = 0;
-    virtual void SortFileView(std::int32_t column, bool descending) = 0;
-    virtual SortState GetSortState() = 0;
-    // Suspends (false) and resumes (true) repainting of the file view.
-    virtual void SetFileViewRedraw(bool on) = 0;
-    virtual void ClearFileView() = 0;
+  // Inserts a row for the entry at the top of the file view, out of sort
+  // order; returns its row index.
+  virtual std::int32_t InsertFileItem(const std::filesystem::path& entry, bool isFolder) = 0;
+  // Removes the entry's row when its parent is the current directory.
+  virtual void RemoveFileItem(const std::filesystem::path& entry) = 0;
+  virtual void SortFileView(std::int32_t column, bool descending) = 0;
+  virtual SortState GetSortState() = 0;
+  // Suspends (false) and resumes (true) repainting of the file view.
+  virtual void SetFileViewRedraw(bool on) = 0;
+  virtual void ClearFileView() = 0;
 
-    // Deletes every row of the keypic view; its images stay in the list.
-    virtual void ClearKeypicView() = 0;
-    // Copies the picture into the keypic image list and returns its image
-    // index; with addRow also inserts a row named after the keypic's file
-    // name. The caller keeps the picture.
-    virtual std::int64_t AddKeypicIcon(const IconImage& icon, const std::filesystem::path& keypic,
-                                       bool addRow) = 0;
-    // Inserts a row for the keypic with an image already in the list.
-    virtual std::int32_t InsertKeypicItem(const std::filesystem::path& keypic, std::int64_t imageIndex) = 0;
-    // Removes the keypic's row when it belongs to the current directory's
-    // ".keypics" folder.
-    virtual void RemoveKeypicItem(const std::filesystem::path& keypic) = 0;
+  // Deletes every row of the keypic view; its images stay in the list.
+  virtual void ClearKeypicView() = 0;
+  // Copies the picture into the keypic image list and returns its image
+  // index; with addRow also inserts a row named after the keypic's file
+  // name. The caller keeps the picture.
+  virtual std::int64_t AddKeypicIcon(const IconImage& icon, const std::filesystem::path& keypic, bool addRow) = 0;
+  // Inserts a row for the keypic with an image already in the list.
+  virtual std::int32_t InsertKeypicItem(const std::filesystem::path& keypic, std::int64_t imageIndex) = 0;
+  // Removes the keypic's row when it belongs to the current directory's
+  // ".keypics" folder.
+  virtual void RemoveKeypicItem(const std::filesystem::path& keypic) = 0;
 
-    // Appends one line (ending in a line feed) at the end of the log pane and
-    // scrolls the pane to it. Only the event log calls it.
-    virtual void AppendLogLine(const std::string& line) = 0;
+  // Appends one line (ending in a line feed) at the end of the log pane and
+  // scrolls the pane to it. Only the event log calls it.
+  virtual void AppendLogLine(const std::string& line) = 0;
 };
 
 // Installs the process-wide main window; nullptr removes it. A worker that

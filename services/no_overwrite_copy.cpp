@@ -1,7 +1,5 @@
 #include "services/no_overwrite_copy.h"
 
-#include "engine/file_io.h"
-
 #include <fcntl.h>
 #include <stdio.h>
 #include <unistd.h>
@@ -11,89 +9,75 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/file_io.h"
+
 namespace morva {
 
 namespace fs = std::filesystem;
 
 namespace {
 
-[[noreturn]] void fail(const fs::path& source, const fs::path& target, int error)
-{
-    throw fs::filesystem_error("copy_file", source, target, std::error_code(error, std::generic_category()));
+[[noreturn]] void fail(const fs::path& source, const fs::path& target, int error) {
+  throw fs::filesystem_error("copy_file", source, target, std::error_code(error, std::generic_category()));
 }
 
 // Gives the temporary file the target's name unless that name is taken.
-void claim_name(const fs::path& temporary, const fs::path& source, const fs::path& target)
-{
-    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
-        return;
-    if (errno != EINVAL)
-        fail(source, target, errno);
-    // A file system without exclusive rename: a new hard link is exclusive too.
-    if (::link(temporary.c_str(), target.c_str()) != 0)
-        fail(source, target, errno);
-    ::unlink(temporary.c_str());
+void claim_name(const fs::path& temporary, const fs::path& source, const fs::path& target) {
+  if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return;
+  if (errno != EINVAL) fail(source, target, errno);
+  // A file system without exclusive rename: a new hard link is exclusive too.
+  if (::link(temporary.c_str(), target.c_str()) != 0) fail(source, target, errno);
+  ::unlink(temporary.c_str());
 }
 
 // Copies the bytes of the source into the open temporary file. Returns 0,
 // or the error number of the failing call, so that a full disk is reported
 // as such.
-int copy_bytes(const fs::path& source, int descriptor)
-{
-    const int input = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (input < 0)
-        return errno;
-    std::vector<std::uint8_t> buffer(std::size_t{1} << 20);
-    int error = 0;
-    for (;;) {
-        const ssize_t got = ::read(input, buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0) {
-            error = got < 0 ? errno : 0;
-            break;
-        }
-        error = writeAll(descriptor, buffer.data(), static_cast<std::size_t>(got));
-        if (error != 0)
-            break;
+int copy_bytes(const fs::path& source, int descriptor) {
+  const int input = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (input < 0) return errno;
+  std::vector<std::uint8_t> buffer(std::size_t{1} << 20);
+  int error = 0;
+  for (;;) {
+    const ssize_t got = ::read(input, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      error = got < 0 ? errno : 0;
+      break;
     }
-    ::close(input);
-    return error;
+    error = writeAll(descriptor, buffer.data(), static_cast<std::size_t>(got));
+    if (error != 0) break;
+  }
+  ::close(input);
+  return error;
 }
 
 // Fills the temporary file, puts its bytes on the disk (so that a crash
 // after the rename cannot leave a short file under the target's name) and
 // closes it.
-void fill(int descriptor, const fs::path& source, const fs::path& target)
-{
-    int error = copy_bytes(source, descriptor);
-    if (error == 0 && ::fdatasync(descriptor) != 0)
-        error = errno;
-    ::close(descriptor);
-    if (error != 0)
-        fail(source, target, error);
+void fill(int descriptor, const fs::path& source, const fs::path& target) {
+  int error = copy_bytes(source, descriptor);
+  if (error == 0 && ::fdatasync(descriptor) != 0) error = errno;
+  ::close(descriptor);
+  if (error != 0) fail(source, target, error);
 }
 
 }  // namespace
 
-void copy_without_overwrite(const fs::path& source, const fs::path& target)
-{
-    std::error_code error;
-    if (!fs::is_regular_file(source, error))
-        fail(source, target, error ? error.value() : EINVAL);
-    if (fs::exists(fs::symlink_status(target, error)))
-        fail(source, target, EEXIST);
-    fs::path temporary;
-    const int descriptor = createTemporaryBeside(target, temporary);
-    if (descriptor < 0)
-        fail(source, target, errno);
-    try {
-        fill(descriptor, source, target);
-        claim_name(temporary, source, target);
-    } catch (...) {
-        fs::remove(temporary, error);
-        throw;
-    }
+void copy_without_overwrite(const fs::path& source, const fs::path& target) {
+  std::error_code error;
+  if (!fs::is_regular_file(source, error)) fail(source, target, error ? error.value() : EINVAL);
+  if (fs::exists(fs::symlink_status(target, error))) fail(source, target, EEXIST);
+  fs::path temporary;
+  const int descriptor = createTemporaryBeside(target, temporary);
+  if (descriptor < 0) fail(source, target, errno);
+  try {
+    fill(descriptor, source, target);
+    claim_name(temporary, source, target);
+  } catch (...) {
+    fs::remove(temporary, error);
+    throw;
+  }
 }
 
 }  // namespace morva

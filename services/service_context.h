@@ -9,14 +9,6 @@
 // first and releases each worker's queue after its worker has ended; only
 // then do the maps go. The bus arena stays until the process ends.
 
-#include "bus/queue.h"
-#include "bus/rms_lock.h"
-#include "engine/pixel_image.h"
-#include "services/bindings.h"
-#include "services/main_window.h"
-#include "services/owned_handles.h"
-#include "services/subscription_table.h"
-
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -29,67 +21,73 @@
 #include <string_view>
 #include <thread>
 
+#include "bus/queue.h"
+#include "bus/rms_lock.h"
+#include "engine/pixel_image.h"
+#include "services/bindings.h"
+#include "services/main_window.h"
+#include "services/owned_handles.h"
+#include "services/subscription_table.h"
+
 namespace morva {
 
 struct Subscription {
-    rms::QueueRef queue;
-    // Declared after the queue, so that it ends before the queue goes.
-    std::jthread worker;
+  rms::QueueRef queue;
+  // Declared after the queue, so that it ends before the queue goes.
+  std::jthread worker;
 };
 
 struct ServiceContext {
-    ServiceContext() = default;
-    ~ServiceContext();
-    ServiceContext(const ServiceContext&) = delete;
-    ServiceContext& operator=(const ServiceContext&) = delete;
+  ServiceContext() = default;
+  ~ServiceContext();
+  ServiceContext(const ServiceContext&) = delete;
+  ServiceContext& operator=(const ServiceContext&) = delete;
 
-    // Settings written whole by the window's thread and read by the workers
-    // without a lock: atomics, so that a reader sees the old or the new value.
-    // Cipher choice: 0 "AES256", 1 "XChaCha20Poly1305", 2 both layered.
-    std::atomic<std::int32_t> encryption{0};
-    // Harvest mode 0..5: "lowxor", "pixelxor", "lowmerge", "product",
-    // "colorcode", "simplepix".
-    std::atomic<std::int32_t> harvestMode{0};
-    // Whether the event log traces every event, not only "Log" events.
-    std::atomic<bool> verboseLogging{true};
+  // Settings written whole by the window's thread and read by the workers
+  // without a lock: atomics, so that a reader sees the old or the new value.
+  // Cipher choice: 0 "AES256", 1 "XChaCha20Poly1305", 2 both layered.
+  std::atomic<std::int32_t> encryption{0};
+  // Harvest mode 0..5: "lowxor", "pixelxor", "lowmerge", "product",
+  // "colorcode", "simplepix".
+  std::atomic<std::int32_t> harvestMode{0};
+  // Whether the event log traces every event, not only "Log" events.
+  std::atomic<bool> verboseLogging{true};
 
-    // The home folder, absolute; set by start_services.
-    std::filesystem::path homePath;
-    std::array<Subscription, SubscriptionCount> subscriptions;
+  // The home folder, absolute; set by start_services.
+  std::filesystem::path homePath;
+  std::array<Subscription, SubscriptionCount> subscriptions;
 
-    // Bound folder text (byte-wise order) -> binding; used only under the lock.
-    rms::RMsLock bindingsLock;
-    std::map<std::string, Binding> bindings;
+  // Bound folder text (byte-wise order) -> binding; used only under the lock.
+  rms::RMsLock bindingsLock;
+  std::map<std::string, Binding> bindings;
 
-    // Keypic paths on the keypic clipboard; used only under the lock. The
-    // window reads the number of entries from clipboardSize, which the
-    // workers keep equal to clipboard.size() while they hold the lock.
-    rms::RMsLock clipboardLock;
-    std::set<std::string> clipboard;
-    std::atomic<std::size_t> clipboardSize{0};
+  // Keypic paths on the keypic clipboard; used only under the lock. The
+  // window reads the number of entries from clipboardSize, which the
+  // workers keep equal to clipboard.size() while they hold the lock.
+  rms::RMsLock clipboardLock;
+  std::set<std::string> clipboard;
+  std::atomic<std::size_t> clipboardSize{0};
 
-    // Keypic path text (byte-wise order) -> image index in the keypic view's
-    // image list, for every keypic whose icon was made; used only under the
-    // lock, one lookup or update at a time.
-    rms::RMsLock keypicIconIndexLock;
-    std::map<std::string, std::int64_t> keypicIconIndex;
+  // Keypic path text (byte-wise order) -> image index in the keypic view's
+  // image list, for every keypic whose icon was made; used only under the
+  // lock, one lookup or update at a time.
+  rms::RMsLock keypicIconIndexLock;
+  std::map<std::string, std::int64_t> keypicIconIndex;
 
-    // Pictures travelling between the keypic icon workers as 64-bit handles.
-    // A picture whose event is never received (its queue closed at shutdown)
-    // is freed with the context.
-    OwnedHandles<PixelImage> pictureHandles;
-    OwnedHandles<IconImage> iconHandles;
+  // Pictures travelling between the keypic icon workers as 64-bit handles.
+  // A picture whose event is never received (its queue closed at shutdown)
+  // is freed with the context.
+  OwnedHandles<PixelImage> pictureHandles;
+  OwnedHandles<IconImage> iconHandles;
 
-    // How long a keypic deletion waits for a keypic that is still being
-    // copied into its store before it gives up. Tests shorten it before
-    // start_services.
-    std::chrono::milliseconds keypicArrivalWait{30'000};
+  // How long a keypic deletion waits for a keypic that is still being
+  // copied into its store before it gives up. Tests shorten it before
+  // start_services.
+  std::chrono::milliseconds keypicArrivalWait{30'000};
 
-    // The current time for binding expiries and log lines. Tests replace it
-    // before start_services.
-    std::function<std::chrono::system_clock::time_point()> clock = [] {
-        return std::chrono::system_clock::now();
-    };
+  // The current time for binding expiries and log lines. Tests replace it
+  // before start_services.
+  std::function<std::chrono::system_clock::time_point()> clock = [] { return std::chrono::system_clock::now(); };
 };
 
 // Starts the services on the home folder (UTF-8 text, relative to the

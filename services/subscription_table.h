@@ -16,24 +16,24 @@ struct ServiceContext;
 
 // Positions in the subscription table.
 enum SubscriptionIndex : std::size_t {
-    LogSubscription,             // "*"
-    BindSubscription,            // "KeyPicBind*"
-    KeypicCopySubscription,      // "KeyPicCopy*"
-    KeypicDeleteSubscription,    // "KeyPicDelete"
-    KeypicDecodeSubscription,    // "KeyPicDecode*"
-    KeypicShrinkSubscription,    // "KeyPicShrink*"
-    KeypicIconSubscription,      // "KeyPicIcon*"
-    EncryptUnknownSubscription,  // "EncryptUnknown*"
-    EncryptFileSubscription,     // "EncryptFile*"
-    FolderNewSubscription,       // "FolderNew*"
-    FolderOpenSubscription,      // "FolderOpen"
-    UnknownDeleteSubscription,   // "UnknownDelete"
-    CopyUnknownSubscription,     // "CopyUnknown*"
-    CopyFileSubscription,        // "CopyFile*"
-    ClipboardCopySubscription,   // "KeyPicClipboardCopy"
-    ClipboardPasteSubscription,  // "KeyPicClipboardPaste"
-    ClipboardClearSubscription,  // "KeyPicClipboardClear"
-    SubscriptionCount
+  LogSubscription,             // "*"
+  BindSubscription,            // "KeyPicBind*"
+  KeypicCopySubscription,      // "KeyPicCopy*"
+  KeypicDeleteSubscription,    // "KeyPicDelete"
+  KeypicDecodeSubscription,    // "KeyPicDecode*"
+  KeypicShrinkSubscription,    // "KeyPicShrink*"
+  KeypicIconSubscription,      // "KeyPicIcon*"
+  EncryptUnknownSubscription,  // "EncryptUnknown*"
+  EncryptFileSubscription,     // "EncryptFile*"
+  FolderNewSubscription,       // "FolderNew*"
+  FolderOpenSubscription,      // "FolderOpen"
+  UnknownDeleteSubscription,   // "UnknownDelete"
+  CopyUnknownSubscription,     // "CopyUnknown*"
+  CopyFileSubscription,        // "CopyFile*"
+  ClipboardCopySubscription,   // "KeyPicClipboardCopy"
+  ClipboardPasteSubscription,  // "KeyPicClipboardPaste"
+  ClipboardClearSubscription,  // "KeyPicClipboardClear"
+  SubscriptionCount
 };
 
 // A worker thread function takes its stop token and the context, which
@@ -41,8 +41,8 @@ enum SubscriptionIndex : std::size_t {
 using ContextWorker = void (*)(std::stop_token, ServiceContext&);
 
 struct SubscriptionRow {
-    std::string_view pattern;
-    ContextWorker worker;
+  std::string_view pattern;
+  ContextWorker worker;
 };
 
 const std::array<SubscriptionRow, SubscriptionCount>& subscription_table();

@@ -1,14 +1,14 @@
 #include "services/unfinished_files.h"
 
-#include "services/drive_paths.h"
-#include "services/service_log.h"
-
 #include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <system_error>
+
+#include "services/drive_paths.h"
+#include "services/service_log.h"
 
 namespace morva {
 
@@ -18,37 +18,33 @@ namespace {
 
 // The entry itself, not what a link points to: a link named like a
 // temporary file is left alone, and so is its target.
-bool is_own_unfinished_file(const fs::path& path)
-{
-    struct stat status {};
-    return is_temporary_file(path) && ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
-           status.st_uid == ::geteuid();
+bool is_own_unfinished_file(const fs::path& path) {
+  struct stat status {};
+  return is_temporary_file(path) && ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+         status.st_uid == ::geteuid();
 }
 
-void remove_unfinished_file(const fs::path& path)
-{
-    if (::unlink(path.c_str()) == 0) {
-        publish_log(fmt::format("Removed unfinished temporary file {} left by an earlier run", path.string()));
-        return;
-    }
-    const std::error_code error(errno, std::generic_category());
-    publish_log(fmt::format("ERROR: unfinished temporary file {} could not be removed: {}", path.string(),
-                            error.message()));
+void remove_unfinished_file(const fs::path& path) {
+  if (::unlink(path.c_str()) == 0) {
+    publish_log(fmt::format("Removed unfinished temporary file {} left by an earlier run", path.string()));
+    return;
+  }
+  const std::error_code error(errno, std::generic_category());
+  publish_log(
+      fmt::format("ERROR: unfinished temporary file {} could not be removed: {}", path.string(), error.message()));
 }
 
 }  // namespace
 
-void remove_unfinished_files(const fs::path& home)
-{
-    std::error_code error;
-    // Links to folders are not followed, so the search stays inside the drive.
-    fs::recursive_directory_iterator entry(home, fs::directory_options::skip_permission_denied, error);
-    for (; !error && entry != fs::recursive_directory_iterator(); entry.increment(error))
-        if (is_own_unfinished_file(entry->path()))
-            remove_unfinished_file(entry->path());
-    if (error)
-        publish_log(fmt::format("ERROR: the search for unfinished temporary files in {} broke off: {}",
-                                home.string(), error.message()));
+void remove_unfinished_files(const fs::path& home) {
+  std::error_code error;
+  // Links to folders are not followed, so the search stays inside the drive.
+  fs::recursive_directory_iterator entry(home, fs::directory_options::skip_permission_denied, error);
+  for (; !error && entry != fs::recursive_directory_iterator(); entry.increment(error))
+    if (is_own_unfinished_file(entry->path())) remove_unfinished_file(entry->path());
+  if (error)
+    publish_log(fmt::format("ERROR: the search for unfinished temporary files in {} broke off: {}", home.string(),
+                            error.message()));
 }
 
 }  // namespace morva

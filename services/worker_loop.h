@@ -13,42 +13,42 @@
 // A handler therefore receives every event of its request before it acts,
 // so that a failure never leaves part of a request in the queue.
 
-#include "bus/queue.h"
-
 #include <cstdint>
 #include <functional>
 #include <stop_token>
 #include <string>
 #include <string_view>
 
+#include "bus/queue.h"
+
 namespace morva {
 
 // One received event: its tag and its value.
 struct ReceivedEvent {
-    std::string tag;
-    rms::Value value;
+  std::string tag;
+  rms::Value value;
 };
 
 // Receives the events of one request from a queue. Each call blocks until
 // the next event arrives; when the queue is closed instead, the call ends the
 // request by throwing RequestAbandoned, which the worker loop catches.
 class RequestReader {
-public:
-    explicit RequestReader(const rms::QueueRef& queue) : queue_(queue) {}
+ public:
+  explicit RequestReader(const rms::QueueRef& queue) : queue_(queue) {}
 
-    // The data as text, whatever its type.
-    std::string text();
-    // The first 8 bytes of the data as a signed integer.
-    std::int64_t int64();
-    // The first 4 bytes of the data as a signed integer.
-    std::int32_t int32();
-    // The tag only; the data is dropped.
-    std::string tag();
-    // The tag and the typed value.
-    ReceivedEvent event();
+  // The data as text, whatever its type.
+  std::string text();
+  // The first 8 bytes of the data as a signed integer.
+  std::int64_t int64();
+  // The first 4 bytes of the data as a signed integer.
+  std::int32_t int32();
+  // The tag only; the data is dropped.
+  std::string tag();
+  // The tag and the typed value.
+  ReceivedEvent event();
 
-private:
-    const rms::QueueRef& queue_;
+ private:
+  const rms::QueueRef& queue_;
 };
 
 // Thrown by RequestReader when the queue closes. Not a std::exception, so

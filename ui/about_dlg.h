@@ -6,8 +6,8 @@ namespace morva {
 
 // The About box: the program's icon, name and version.
 class CAboutDlg : public QDialog {
-public:
-    explicit CAboutDlg(QWidget* parent);
+ public:
+  explicit CAboutDlg(QWidget* parent);
 };
 
 }  // namespace morva

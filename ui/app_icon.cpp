@@ -7,11 +7,10 @@ static void register_resources() { Q_INIT_RESOURCE(morvadrive); }
 
 namespace morva {
 
-QIcon app_icon()
-{
-    static const bool registered = (register_resources(), true);
-    Q_UNUSED(registered);
-    return QIcon(":/morvadrive/morvadrive.png");
+QIcon app_icon() {
+  static const bool registered = (register_resources(), true);
+  Q_UNUSED(registered);
+  return QIcon(":/morvadrive/morvadrive.png");
 }
 
 }  // namespace morva

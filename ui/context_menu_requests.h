@@ -5,7 +5,6 @@
 // hit-tests to choose its menu.
 
 #include <QPoint>
-
 #include <functional>
 
 class QAbstractItemView;

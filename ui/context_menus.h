@@ -6,7 +6,6 @@
 // do (see VeltDlg::OnMenuCommand).
 
 #include <QMenu>
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -32,21 +31,21 @@ namespace file_area {
 // ciphers, the harvest modes and the key counts each from their first
 // number on.
 enum Command : int {
-    ViewIcon = 1,
-    SortByName = 4,
-    Ascending = 8,
-    Descending = 9,
-    Refresh = 10,
-    FirstEncryption = 13,
-    FirstHarvestMode = 17,
-    FirstKeyCount = 23,
-    AllKeys = 27,
-    VerboseLogging = 28,
-    LeaveFolder = 29,
-    NewFolder = 30,
-    Properties = 31,
+  ViewIcon = 1,
+  SortByName = 4,
+  Ascending = 8,
+  Descending = 9,
+  Refresh = 10,
+  FirstEncryption = 13,
+  FirstHarvestMode = 17,
+  FirstKeyCount = 23,
+  AllKeys = 27,
+  VerboseLogging = 28,
+  LeaveFolder = 29,
+  NewFolder = 30,
+  Properties = 31,
 };
-}
+}  // namespace file_area
 
 namespace file_row {
 enum Command : int { Open = 1, Delete = 2, Properties = 3 };
@@ -55,14 +54,14 @@ enum Command : int { Open = 1, Delete = 2, Properties = 3 };
 // What the file view's empty-area menu shows checked, and whether it
 // offers to leave the folder.
 struct FileAreaState {
-    std::int32_t viewMode = 0;
-    std::int32_t sortColumn = 0;
-    bool sortDescending = false;
-    std::int32_t encryption = 0;
-    std::int32_t harvestMode = 0;
-    std::int32_t keyPoolSize = 1024;
-    bool verboseLogging = true;
-    bool belowHome = false;
+  std::int32_t viewMode = 0;
+  std::int32_t sortColumn = 0;
+  bool sortDescending = false;
+  std::int32_t encryption = 0;
+  std::int32_t harvestMode = 0;
+  std::int32_t keyPoolSize = 1024;
+  bool verboseLogging = true;
+  bool belowHome = false;
 };
 
 // "Paste from Clipboard" and "Clear Clipboard", each followed by a

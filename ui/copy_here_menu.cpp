@@ -5,14 +5,13 @@
 
 namespace morva {
 
-bool ask_copy_here(QWidget* parent, const QPoint& screenPoint)
-{
-    QMenu menu(parent);
-    QAction* copy = menu.addAction("Copy here");
-    menu.setDefaultAction(copy);
-    menu.addSeparator();
-    menu.addAction("Cancel");
-    return menu.exec(screenPoint) == copy;
+bool ask_copy_here(QWidget* parent, const QPoint& screenPoint) {
+  QMenu menu(parent);
+  QAction* copy = menu.addAction("Copy here");
+  menu.setDefaultAction(copy);
+  menu.addSeparator();
+  menu.addAction("Cancel");
+  return menu.exec(screenPoint) == copy;
 }
 
 }  // namespace morva

@@ -10,20 +10,20 @@
 namespace morva {
 
 class DialogUnits {
-public:
-    explicit DialogUnits(const QFont& font);
+ public:
+  explicit DialogUnits(const QFont& font);
 
-    int baseWidth() const { return baseWidth_; }
-    int baseHeight() const { return baseHeight_; }
+  int baseWidth() const { return baseWidth_; }
+  int baseHeight() const { return baseHeight_; }
 
-    int x(int units) const;
-    int y(int units) const;
-    // A rectangle given as left, top, width and height in dialog units.
-    QRect rect(int left, int top, int width, int height) const;
+  int x(int units) const;
+  int y(int units) const;
+  // A rectangle given as left, top, width and height in dialog units.
+  QRect rect(int left, int top, int width, int height) const;
 
-private:
-    int baseWidth_;
-    int baseHeight_;
+ private:
+  int baseWidth_;
+  int baseHeight_;
 };
 
 // The font of the program's dialogs: the desktop's font family at 8 points,

@@ -10,15 +10,15 @@
 namespace morva {
 
 struct DragDescriptor {
-    // The entry's path relative to the drag's base folder.
-    std::filesystem::path name;
-    bool isFolder = false;
-    // The last write time without its fraction of a second.
-    std::chrono::sys_seconds writeTime;
-    // 0 for a folder. For a file the stored size, less the encryption
-    // overhead when the drag decrypts; a file shorter than the overhead
-    // (which cannot decrypt) is described with 0.
-    std::uint64_t size = 0;
+  // The entry's path relative to the drag's base folder.
+  std::filesystem::path name;
+  bool isFolder = false;
+  // The last write time without its fraction of a second.
+  std::chrono::sys_seconds writeTime;
+  // 0 for a folder. For a file the stored size, less the encryption
+  // overhead when the drag decrypts; a file shorter than the overhead
+  // (which cannot decrypt) is described with 0.
+  std::uint64_t size = 0;
 };
 
 // The bytes by which a file encrypted with the cipher choice (the context's

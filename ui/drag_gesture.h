@@ -10,7 +10,6 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
-
 #include <functional>
 #include <optional>
 
@@ -20,25 +19,25 @@ class QWidget;
 namespace morva {
 
 class DragGesture : public QObject {
-public:
-    // `start` receives true for a drag as stored.
-    DragGesture(std::function<void(bool asStored)> start, QObject* parent);
+ public:
+  // `start` receives true for a drag as stored.
+  DragGesture(std::function<void(bool asStored)> start, QObject* parent);
 
-    // Watches the mouse on the view's viewport from now on.
-    void watch(QAbstractItemView& view);
+  // Watches the mouse on the view's viewport from now on.
+  void watch(QAbstractItemView& view);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
-    struct Press {
-        QPointer<QObject> viewport;
-        Qt::MouseButton button;
-        QPoint position;
-    };
+ private:
+  struct Press {
+    QPointer<QObject> viewport;
+    Qt::MouseButton button;
+    QPoint position;
+  };
 
-    std::function<void(bool asStored)> start_;
-    std::optional<Press> press_;
+  std::function<void(bool asStored)> start_;
+  std::optional<Press> press_;
 };
 
 }  // namespace morva

@@ -1,34 +1,33 @@
 #include "ui/drive_file_opening.h"
 
+#include <fmt/format.h>
+
+#include <QDesktopServices>
+#include <QString>
+#include <QUrl>
+
 #include "engine/key_engine.h"
 #include "services/bindings.h"
 #include "services/decryption.h"
 #include "services/service_log.h"
 #include "ui/private_temp_folder.h"
 
-#include <QDesktopServices>
-#include <QString>
-#include <QUrl>
-
-#include <fmt/format.h>
-
 namespace morva {
 
-void open_drive_file(ServiceContext& context, const std::filesystem::path& source)
-{
-    if (!find_binding(context, std::filesystem::current_path().string(), true).found) {
-        publish_log("ERROR: no valid binding available for decrypt!");
-        return;
-    }
-    const std::filesystem::path copy = private_temp_folder() / source.filename();
-    KeyEngine engine;
-    if (!decrypt_file(context, source.string(), engine, copy.string())) {
-        publish_log(fmt::format("Decrypt of {} FAILED!", source.string()));
-        return;
-    }
-    publish_log(fmt::format("Decrypted {} -> {}!", source.string(), copy.string()));
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(copy.string()))))
-        publish_log(fmt::format("Execute of {} FAILED!", copy.string()));
+void open_drive_file(ServiceContext& context, const std::filesystem::path& source) {
+  if (!find_binding(context, std::filesystem::current_path().string(), true).found) {
+    publish_log("ERROR: no valid binding available for decrypt!");
+    return;
+  }
+  const std::filesystem::path copy = private_temp_folder() / source.filename();
+  KeyEngine engine;
+  if (!decrypt_file(context, source.string(), engine, copy.string())) {
+    publish_log(fmt::format("Decrypt of {} FAILED!", source.string()));
+    return;
+  }
+  publish_log(fmt::format("Decrypted {} -> {}!", source.string(), copy.string()));
+  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(copy.string()))))
+    publish_log(fmt::format("Execute of {} FAILED!", copy.string()));
 }
 
 }  // namespace morva

@@ -2,33 +2,26 @@
 
 #include <QFile>
 #include <QUrl>
-
 #include <algorithm>
 #include <system_error>
 
 namespace morva {
 
-bool offers_local_files(const QMimeData& data)
-{
-    if (!data.hasUrls())
-        return false;
-    const QList<QUrl> urls = data.urls();
-    return std::any_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
+bool offers_local_files(const QMimeData& data) {
+  if (!data.hasUrls()) return false;
+  const QList<QUrl> urls = data.urls();
+  return std::any_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
 }
 
-std::vector<std::filesystem::path> dropped_files(const QMimeData& data)
-{
-    std::vector<std::filesystem::path> files;
-    for (const QUrl& url : data.urls()) {
-        if (!url.isLocalFile())
-            continue;
-        std::error_code error;
-        std::filesystem::path file =
-            std::filesystem::canonical(QFile::encodeName(url.toLocalFile()).toStdString(), error);
-        if (!error)
-            files.push_back(std::move(file));
-    }
-    return files;
+std::vector<std::filesystem::path> dropped_files(const QMimeData& data) {
+  std::vector<std::filesystem::path> files;
+  for (const QUrl& url : data.urls()) {
+    if (!url.isLocalFile()) continue;
+    std::error_code error;
+    std::filesystem::path file = std::filesystem::canonical(QFile::encodeName(url.toLocalFile()).toStdString(), error);
+    if (!error) files.push_back(std::move(file));
+  }
+  return files;
 }
 
 }  // namespace morva

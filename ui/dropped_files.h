@@ -4,7 +4,6 @@
 // local file URLs (text/uri-list).
 
 #include <QMimeData>
-
 #include <filesystem>
 #include <vector>
 

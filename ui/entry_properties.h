@@ -7,12 +7,12 @@
 // Nothing here throws for an entry that cannot be read: the texts that
 // depend on it read "Cannot read <path>: <reason>" instead.
 
-#include "ui/file_row.h"
-
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "ui/file_row.h"
 
 namespace morva {
 
@@ -27,22 +27,22 @@ std::filesystem::path properties_location(const std::filesystem::path& folder, P
 std::string size_in_bytes_text(std::uint64_t bytes);
 
 struct EntryProperties {
-    bool isFolder = false;
-    // The type as the file's name tells it; for a file, or an entry that
-    // cannot be examined, also the source of its icon.
-    FileType fileType;
-    std::string type;      // "File folder", the file type's name
-    std::string size;      // empty for a folder
-    std::string modified;  // see long_date_text
+  bool isFolder = false;
+  // The type as the file's name tells it; for a file, or an entry that
+  // cannot be examined, also the source of its icon.
+  FileType fileType;
+  std::string type;      // "File folder", the file type's name
+  std::string size;      // empty for a folder
+  std::string modified;  // see long_date_text
 };
 
 EntryProperties entry_properties(const std::filesystem::path& entry);
 
 struct SelectionProperties {
-    std::string counts;    // "{} Files, {} Folders"
-    std::string type;      // "All of type {}" or "Multiple Types"
-    std::string location;  // "All in {}"
-    std::string size;      // the total of every file, trees included
+  std::string counts;    // "{} Files, {} Folders"
+  std::string type;      // "All of type {}" or "Multiple Types"
+  std::string location;  // "All in {}"
+  std::string size;      // the total of every file, trees included
 };
 
 // Every folder counts itself and everything below it, ".keypics" included.

@@ -3,31 +3,30 @@
 // What the file view shows of one file or folder.
 
 #include <QString>
-
 #include <filesystem>
 #include <string>
 
 namespace morva {
 
 struct FileRow {
-    std::string name;  // the last path component, UTF-8
-    std::string date;  // last write time, see date_text
-    std::string type;  // "File folder", or the file type's name
-    std::string size;  // the size with separators; empty for a folder
-    bool isFolder = false;
-    // Icon theme names of the file's type, the specific one first; empty
-    // for a folder.
-    QString iconName;
-    QString genericIconName;
+  std::string name;  // the last path component, UTF-8
+  std::string date;  // last write time, see date_text
+  std::string type;  // "File folder", or the file type's name
+  std::string size;  // the size with separators; empty for a folder
+  bool isFolder = false;
+  // Icon theme names of the file's type, the specific one first; empty
+  // for a folder.
+  QString iconName;
+  QString genericIconName;
 };
 
 // The type of a file as its name tells it: the type's name and the icon
 // theme names of its icon, the specific one first (both empty for a name
 // whose extension names no known type).
 struct FileType {
-    std::string name;
-    QString iconName;
-    QString genericIconName;
+  std::string name;
+  QString iconName;
+  QString genericIconName;
 };
 
 // Looks at the extension alone: drive files hold ciphertext under their

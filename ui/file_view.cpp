@@ -1,19 +1,18 @@
 #include "ui/file_view.h"
 
-#include "ui/file_view_order.h"
-#include "ui/text_locale.h"
-
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTreeView>
-
 #include <algorithm>
 #include <array>
 #include <functional>
 #include <utility>
+
+#include "ui/file_view_order.h"
+#include "ui/text_locale.h"
 
 namespace morva {
 
@@ -23,9 +22,9 @@ namespace {
 const QSize IconSpacing(75 + 16, 75 + 12);
 
 struct ColumnLayout {
-    const char* heading;
-    int width;
-    Qt::Alignment alignment;
+  const char* heading;
+  int width;
+  Qt::Alignment alignment;
 };
 
 constexpr std::array<ColumnLayout, FileViewColumnCount> Columns{{
@@ -37,201 +36,177 @@ constexpr std::array<ColumnLayout, FileViewColumnCount> Columns{{
 
 // A cell that sorts by its column's comparison of the cell texts.
 class FileViewItem : public QStandardItem {
-public:
-    explicit FileViewItem(std::string text = {}) : QStandardItem(QString::fromStdString(text)), utf8_(std::move(text))
-    {
-        setEditable(false);
-    }
+ public:
+  explicit FileViewItem(std::string text = {}) : QStandardItem(QString::fromStdString(text)), utf8_(std::move(text)) {
+    setEditable(false);
+  }
 
-    bool operator<(const QStandardItem& other) const override
-    {
-        return compare_file_view_texts(column(), utf8_, static_cast<const FileViewItem&>(other).utf8_,
-                                       text_locale()) < 0;
-    }
+  bool operator<(const QStandardItem& other) const override {
+    return compare_file_view_texts(column(), utf8_, static_cast<const FileViewItem&>(other).utf8_, text_locale()) < 0;
+  }
 
-    QStandardItem* clone() const override { return new FileViewItem(utf8_); }
+  QStandardItem* clone() const override { return new FileViewItem(utf8_); }
 
-private:
-    std::string utf8_;
+ private:
+  std::string utf8_;
 };
 
 // The editor of a new folder's name: a confirmed name is handed over, the
 // row itself is never renamed.
 class NewFolderNameDelegate : public QStyledItemDelegate {
-public:
-    NewFolderNameDelegate(QObject* parent, std::function<void(const QString&)> confirmed)
-        : QStyledItemDelegate(parent), confirmed_(std::move(confirmed))
-    {
-    }
+ public:
+  NewFolderNameDelegate(QObject* parent, std::function<void(const QString&)> confirmed)
+      : QStyledItemDelegate(parent), confirmed_(std::move(confirmed)) {}
 
-    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex&) const override
-    {
-        if (const auto* line = qobject_cast<const QLineEdit*>(editor))
-            confirmed_(line->text());
-    }
+  void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex&) const override {
+    if (const auto* line = qobject_cast<const QLineEdit*>(editor)) confirmed_(line->text());
+  }
 
-private:
-    std::function<void(const QString&)> confirmed_;
+ private:
+  std::function<void(const QString&)> confirmed_;
 };
 
-QList<QStandardItem*> row_items(const FileRow& row, const QIcon& icon)
-{
-    QList<QStandardItem*> items;
-    for (const std::string* text : {&row.name, &row.date, &row.type, &row.size})
-        items.append(new FileViewItem(*text));
-    items[NameColumn]->setIcon(icon);
-    items[SizeColumn]->setTextAlignment(Columns[SizeColumn].alignment);
-    return items;
+QList<QStandardItem*> row_items(const FileRow& row, const QIcon& icon) {
+  QList<QStandardItem*> items;
+  for (const std::string* text : {&row.name, &row.date, &row.type, &row.size}) items.append(new FileViewItem(*text));
+  items[NameColumn]->setIcon(icon);
+  items[SizeColumn]->setTextAlignment(Columns[SizeColumn].alignment);
+  return items;
 }
 
 }  // namespace
 
 FileView::FileView(QWidget* parent)
-    : QStackedWidget(parent), model_(new QStandardItemModel(0, FileViewColumnCount, this)),
-      listView_(new QListView(this)), detailsView_(new QTreeView(this))
-{
-    model_->setItemPrototype(new FileViewItem);
-    for (int column = 0; column < FileViewColumnCount; ++column) {
-        model_->setHeaderData(column, Qt::Horizontal, Columns[column].heading);
-        model_->setHeaderData(column, Qt::Horizontal, Columns[column].alignment.toInt(), Qt::TextAlignmentRole);
-    }
+    : QStackedWidget(parent),
+      model_(new QStandardItemModel(0, FileViewColumnCount, this)),
+      listView_(new QListView(this)),
+      detailsView_(new QTreeView(this)) {
+  model_->setItemPrototype(new FileViewItem);
+  for (int column = 0; column < FileViewColumnCount; ++column) {
+    model_->setHeaderData(column, Qt::Horizontal, Columns[column].heading);
+    model_->setHeaderData(column, Qt::Horizontal, Columns[column].alignment.toInt(), Qt::TextAlignmentRole);
+  }
 
-    listView_->setModel(model_);
-    detailsView_->setModel(model_);
-    // One selection for both views, so that a change of mode keeps it.
-    QItemSelectionModel* unused = detailsView_->selectionModel();
-    detailsView_->setSelectionModel(listView_->selectionModel());
-    delete unused;
+  listView_->setModel(model_);
+  detailsView_->setModel(model_);
+  // One selection for both views, so that a change of mode keeps it.
+  QItemSelectionModel* unused = detailsView_->selectionModel();
+  detailsView_->setSelectionModel(listView_->selectionModel());
+  delete unused;
 
-    const auto confirmed = [this](const QString& name) { confirmedName_ = name; };
-    for (QAbstractItemView* view : std::array<QAbstractItemView*, 2>{listView_, detailsView_}) {
-        view->setSelectionMode(QAbstractItemView::ExtendedSelection);
-        // A row is selected whole, also where the view shows only its name.
-        view->setSelectionBehavior(QAbstractItemView::SelectRows);
-        view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        auto* delegate = new NewFolderNameDelegate(view, confirmed);
-        view->setItemDelegate(delegate);
-        connect(delegate, &QAbstractItemDelegate::closeEditor, this, &FileView::endNewFolderNaming);
-        connect(view, &QAbstractItemView::doubleClicked, this, &FileView::openRequested);
-        addWidget(view);
-    }
+  const auto confirmed = [this](const QString& name) { confirmedName_ = name; };
+  for (QAbstractItemView* view : std::array<QAbstractItemView*, 2>{listView_, detailsView_}) {
+    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // A row is selected whole, also where the view shows only its name.
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    auto* delegate = new NewFolderNameDelegate(view, confirmed);
+    view->setItemDelegate(delegate);
+    connect(delegate, &QAbstractItemDelegate::closeEditor, this, &FileView::endNewFolderNaming);
+    connect(view, &QAbstractItemView::doubleClicked, this, &FileView::openRequested);
+    addWidget(view);
+  }
 
-    detailsView_->setRootIsDecorated(false);
-    detailsView_->setItemsExpandable(false);
-    detailsView_->setUniformRowHeights(true);
-    detailsView_->setAllColumnsShowFocus(true);
-    QHeaderView* header = detailsView_->header();
-    header->setStretchLastSection(false);
-    header->setSectionsClickable(true);
-    header->setSortIndicatorShown(false);
-    for (int column = 0; column < FileViewColumnCount; ++column)
-        header->resizeSection(column, Columns[column].width);
-    connect(header, &QHeaderView::sectionClicked, this, [this](int column) { emit columnClicked(column); });
+  detailsView_->setRootIsDecorated(false);
+  detailsView_->setItemsExpandable(false);
+  detailsView_->setUniformRowHeights(true);
+  detailsView_->setAllColumnsShowFocus(true);
+  QHeaderView* header = detailsView_->header();
+  header->setStretchLastSection(false);
+  header->setSectionsClickable(true);
+  header->setSortIndicatorShown(false);
+  for (int column = 0; column < FileViewColumnCount; ++column) header->resizeSection(column, Columns[column].width);
+  connect(header, &QHeaderView::sectionClicked, this, [this](int column) { emit columnClicked(column); });
 
-    setMode(IconMode);
+  setMode(IconMode);
 }
 
-void FileView::setMode(std::int32_t mode)
-{
-    mode_ = mode;
-    if (mode == DetailsMode) {
-        setCurrentWidget(detailsView_);
-        return;
-    }
-    const bool icons = mode == IconMode;
-    listView_->setViewMode(icons ? QListView::IconMode : QListView::ListMode);
-    // Items are kept arranged in columns from the left, as in the list form.
-    listView_->setFlow(QListView::TopToBottom);
-    listView_->setWrapping(true);
-    listView_->setMovement(QListView::Static);
-    listView_->setResizeMode(QListView::Adjust);
-    listView_->setWordWrap(icons);
-    listView_->setIconSize(icons ? QSize(32, 32) : QSize(16, 16));
-    listView_->setGridSize(icons ? IconSpacing : QSize());
-    setCurrentWidget(listView_);
+void FileView::setMode(std::int32_t mode) {
+  mode_ = mode;
+  if (mode == DetailsMode) {
+    setCurrentWidget(detailsView_);
+    return;
+  }
+  const bool icons = mode == IconMode;
+  listView_->setViewMode(icons ? QListView::IconMode : QListView::ListMode);
+  // Items are kept arranged in columns from the left, as in the list form.
+  listView_->setFlow(QListView::TopToBottom);
+  listView_->setWrapping(true);
+  listView_->setMovement(QListView::Static);
+  listView_->setResizeMode(QListView::Adjust);
+  listView_->setWordWrap(icons);
+  listView_->setIconSize(icons ? QSize(32, 32) : QSize(16, 16));
+  listView_->setGridSize(icons ? IconSpacing : QSize());
+  setCurrentWidget(listView_);
 }
 
 QAbstractItemView* FileView::currentView() const { return static_cast<QAbstractItemView*>(currentWidget()); }
 
-std::int32_t FileView::insertRow(const FileRow& row, const QIcon& icon)
-{
-    model_->insertRow(0, row_items(row, icon));
-    return 0;
+std::int32_t FileView::insertRow(const FileRow& row, const QIcon& icon) {
+  model_->insertRow(0, row_items(row, icon));
+  return 0;
 }
 
-void FileView::removeRow(const std::string& name)
-{
-    const QString text = QString::fromStdString(name);
-    for (int row = 0; row < model_->rowCount(); ++row) {
-        if (model_->item(row, NameColumn)->text() == text) {
-            model_->removeRow(row);
-            return;
-        }
+void FileView::removeRow(const std::string& name) {
+  const QString text = QString::fromStdString(name);
+  for (int row = 0; row < model_->rowCount(); ++row) {
+    if (model_->item(row, NameColumn)->text() == text) {
+      model_->removeRow(row);
+      return;
     }
+  }
 }
 
-void FileView::sortRows(std::int32_t column, bool descending)
-{
-    model_->sort(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+void FileView::sortRows(std::int32_t column, bool descending) {
+  model_->sort(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 
 void FileView::clearRows() { model_->removeRows(0, model_->rowCount()); }
 
-void FileView::setRedraw(bool on)
-{
-    listView_->setUpdatesEnabled(on);
-    detailsView_->setUpdatesEnabled(on);
+void FileView::setRedraw(bool on) {
+  listView_->setUpdatesEnabled(on);
+  detailsView_->setUpdatesEnabled(on);
 }
 
 std::array<QAbstractItemView*, 2> FileView::itemViews() const { return {listView_, detailsView_}; }
 
-std::optional<std::string> FileView::firstSelectedName() const
-{
-    std::vector<std::string> names = selectedNames();
-    if (names.empty())
-        return std::nullopt;
-    return std::move(names.front());
+std::optional<std::string> FileView::firstSelectedName() const {
+  std::vector<std::string> names = selectedNames();
+  if (names.empty()) return std::nullopt;
+  return std::move(names.front());
 }
 
-std::vector<std::string> FileView::selectedNames() const
-{
-    QModelIndexList selected = listView_->selectionModel()->selectedRows(NameColumn);
-    std::sort(selected.begin(), selected.end(),
-              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
-    std::vector<std::string> names;
-    for (const QModelIndex& index : selected)
-        names.push_back(index.data().toString().toStdString());
-    return names;
+std::vector<std::string> FileView::selectedNames() const {
+  QModelIndexList selected = listView_->selectionModel()->selectedRows(NameColumn);
+  std::sort(selected.begin(), selected.end(),
+            [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+  std::vector<std::string> names;
+  for (const QModelIndex& index : selected) names.push_back(index.data().toString().toStdString());
+  return names;
 }
 
-std::vector<std::string> FileView::names() const
-{
-    std::vector<std::string> names;
-    for (int row = 0; row < model_->rowCount(); ++row)
-        names.push_back(model_->item(row, NameColumn)->text().toStdString());
-    return names;
+std::vector<std::string> FileView::names() const {
+  std::vector<std::string> names;
+  for (int row = 0; row < model_->rowCount(); ++row)
+    names.push_back(model_->item(row, NameColumn)->text().toStdString());
+  return names;
 }
 
-void FileView::startNewFolderNaming(const QIcon& folderIcon)
-{
-    if (namingNewFolder())
-        return;
-    QList<QStandardItem*> items = row_items(FileRow{"New folder", {}, {}, {}, true, {}, {}}, folderIcon);
-    items[NameColumn]->setEditable(true);
-    model_->insertRow(0, items);
-    newFolderItem_ = model_->index(0, NameColumn);
-    confirmedName_.reset();
-    currentView()->scrollToTop();
-    currentView()->edit(newFolderItem_);
+void FileView::startNewFolderNaming(const QIcon& folderIcon) {
+  if (namingNewFolder()) return;
+  QList<QStandardItem*> items = row_items(FileRow{"New folder", {}, {}, {}, true, {}, {}}, folderIcon);
+  items[NameColumn]->setEditable(true);
+  model_->insertRow(0, items);
+  newFolderItem_ = model_->index(0, NameColumn);
+  confirmedName_.reset();
+  currentView()->scrollToTop();
+  currentView()->edit(newFolderItem_);
 }
 
-void FileView::endNewFolderNaming()
-{
-    if (newFolderItem_.isValid())
-        model_->removeRow(newFolderItem_.row());
-    newFolderItem_ = QPersistentModelIndex();
-    if (const std::optional<QString> name = std::exchange(confirmedName_, std::nullopt))
-        emit newFolderNamed(*name);
+void FileView::endNewFolderNaming() {
+  if (newFolderItem_.isValid()) model_->removeRow(newFolderItem_.row());
+  newFolderItem_ = QPersistentModelIndex();
+  if (const std::optional<QString> name = std::exchange(confirmedName_, std::nullopt)) emit newFolderNamed(*name);
 }
 
 }  // namespace morva

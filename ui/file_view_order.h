@@ -3,10 +3,10 @@
 // The order of the file view's rows: one ascending comparison per column,
 // reversed for a descending sort.
 
-#include "ui/text_locale.h"
-
 #include <cstdint>
 #include <string_view>
+
+#include "ui/text_locale.h"
 
 namespace morva {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "services/main_window.h"
-
 #include <QColor>
 #include <QImage>
+
+#include "services/main_window.h"
 
 namespace morva {
 

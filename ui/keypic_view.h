@@ -9,7 +9,6 @@
 #include <QImage>
 #include <QListWidget>
 #include <QPixmap>
-
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,38 +17,38 @@
 namespace morva {
 
 class KeypicView : public QListWidget {
-public:
-    explicit KeypicView(QWidget* parent);
+ public:
+  explicit KeypicView(QWidget* parent);
 
-    // Appends the thumbnail (see keypic_thumbnail) to the image list;
-    // returns its index.
-    std::int64_t addImage(const QImage& thumbnail);
-    // The thumbnail of an index, transparent where the picture is, or
-    // nothing for an index never handed out.
-    const QPixmap* image(std::int64_t index) const;
-    std::size_t imageCount() const { return keypicImages_.size(); }
+  // Appends the thumbnail (see keypic_thumbnail) to the image list;
+  // returns its index.
+  std::int64_t addImage(const QImage& thumbnail);
+  // The thumbnail of an index, transparent where the picture is, or
+  // nothing for an index never handed out.
+  const QPixmap* image(std::int64_t index) const;
+  std::size_t imageCount() const { return keypicImages_.size(); }
 
-    // Inserts a row at the top; returns its index.
-    std::int32_t insertKeypic(const std::string& name, std::int64_t imageIndex);
-    // Removes the first row of that name, if any.
-    void removeKeypic(const std::string& name);
-    // The row's image index.
-    std::int64_t imageIndexOf(const QListWidgetItem& item) const;
+  // Inserts a row at the top; returns its index.
+  std::int32_t insertKeypic(const std::string& name, std::int64_t imageIndex);
+  // Removes the first row of that name, if any.
+  void removeKeypic(const std::string& name);
+  // The row's image index.
+  std::int64_t imageIndexOf(const QListWidgetItem& item) const;
 
-    // The name of the selected row that comes first in row order.
-    std::optional<std::string> firstSelectedName() const;
-    // The names of the selected rows, in row order.
-    std::vector<std::string> selectedNames() const;
-    // The names of all rows, in row order.
-    std::vector<std::string> names() const;
+  // The name of the selected row that comes first in row order.
+  std::optional<std::string> firstSelectedName() const;
+  // The names of the selected rows, in row order.
+  std::vector<std::string> selectedNames() const;
+  // The names of all rows, in row order.
+  std::vector<std::string> names() const;
 
-private:
-    struct Thumbnail {
-        QPixmap picture;
-        // The picture over the view's background colour, as rows show it.
-        QIcon shown;
-    };
-    std::vector<Thumbnail> keypicImages_;
+ private:
+  struct Thumbnail {
+    QPixmap picture;
+    // The picture over the view's background colour, as rows show it.
+    QIcon shown;
+  };
+  std::vector<Thumbnail> keypicImages_;
 };
 
 }  // namespace morva

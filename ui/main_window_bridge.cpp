@@ -1,112 +1,94 @@
 #include "ui/main_window_bridge.h"
 
+#include <QCoreApplication>
+#include <type_traits>
+
 #include "ui/file_row.h"
 #include "ui/keypic_thumbnail.h"
 #include "ui/ui_thread_call.h"
 #include "ui/velt_dlg.h"
-
-#include <QCoreApplication>
-
-#include <type_traits>
 
 namespace morva {
 
 MainWindowBridge::MainWindowBridge(VeltDlg* window) : window_(window) {}
 
 template <typename Operation>
-auto MainWindowBridge::on_window(Operation operation)
-{
-    // The application object outlives every window and every worker, so a
-    // queued call always finds its receiver.
-    return call_on_thread_of(QCoreApplication::instance(), [&] {
-        using Result = std::invoke_result_t<Operation&, VeltDlg&>;
-        VeltDlg* window = window_.data();
-        if constexpr (std::is_void_v<Result>) {
-            if (window)
-                operation(*window);
-        } else {
-            return window ? operation(*window) : Result{};
-        }
-    });
+auto MainWindowBridge::on_window(Operation operation) {
+  // The application object outlives every window and every worker, so a
+  // queued call always finds its receiver.
+  return call_on_thread_of(QCoreApplication::instance(), [&] {
+    using Result = std::invoke_result_t<Operation&, VeltDlg&>;
+    VeltDlg* window = window_.data();
+    if constexpr (std::is_void_v<Result>) {
+      if (window) operation(*window);
+    } else {
+      return window ? operation(*window) : Result{};
+    }
+  });
 }
 
-void MainWindowBridge::SetDriveCaption(const std::filesystem::path& relativeFolder)
-{
-    on_window([&](VeltDlg& window) { window.SetDriveCaption(relativeFolder); });
+void MainWindowBridge::SetDriveCaption(const std::filesystem::path& relativeFolder) {
+  on_window([&](VeltDlg& window) { window.SetDriveCaption(relativeFolder); });
 }
 
-TreeItem MainWindowBridge::EnsureTreeItem(const std::filesystem::path& folder)
-{
-    return on_window([&](VeltDlg& window) { return window.EnsureTreeItem(folder); });
+TreeItem MainWindowBridge::EnsureTreeItem(const std::filesystem::path& folder) {
+  return on_window([&](VeltDlg& window) { return window.EnsureTreeItem(folder); });
 }
 
-TreeItem MainWindowBridge::FindTreeItem(const std::filesystem::path& folder)
-{
-    return on_window([&](VeltDlg& window) { return window.FindTreeItem(folder); });
+TreeItem MainWindowBridge::FindTreeItem(const std::filesystem::path& folder) {
+  return on_window([&](VeltDlg& window) { return window.FindTreeItem(folder); });
 }
 
-void MainWindowBridge::DeleteTreeItem(TreeItem item)
-{
-    on_window([&](VeltDlg& window) { window.DeleteTreeItem(item); });
+void MainWindowBridge::DeleteTreeItem(TreeItem item) {
+  on_window([&](VeltDlg& window) { window.DeleteTreeItem(item); });
 }
 
-std::int32_t MainWindowBridge::InsertFileItem(const std::filesystem::path& entry, bool isFolder)
-{
-    // The entry is read on the calling thread, so that a slow disk stalls
-    // the worker rather than the window.
-    const FileRow row = describe_entry(entry, isFolder);
-    return on_window([&](VeltDlg& window) { return window.InsertFileItem(row); });
+std::int32_t MainWindowBridge::InsertFileItem(const std::filesystem::path& entry, bool isFolder) {
+  // The entry is read on the calling thread, so that a slow disk stalls
+  // the worker rather than the window.
+  const FileRow row = describe_entry(entry, isFolder);
+  return on_window([&](VeltDlg& window) { return window.InsertFileItem(row); });
 }
 
-void MainWindowBridge::RemoveFileItem(const std::filesystem::path& entry)
-{
-    on_window([&](VeltDlg& window) { window.RemoveFileItem(entry); });
+void MainWindowBridge::RemoveFileItem(const std::filesystem::path& entry) {
+  on_window([&](VeltDlg& window) { window.RemoveFileItem(entry); });
 }
 
-void MainWindowBridge::SortFileView(std::int32_t column, bool descending)
-{
-    on_window([&](VeltDlg& window) { window.SortFileView(column, descending); });
+void MainWindowBridge::SortFileView(std::int32_t column, bool descending) {
+  on_window([&](VeltDlg& window) { window.SortFileView(column, descending); });
 }
 
-SortState MainWindowBridge::GetSortState()
-{
-    return on_window([](VeltDlg& window) { return window.GetSortState(); });
+SortState MainWindowBridge::GetSortState() {
+  return on_window([](VeltDlg& window) { return window.GetSortState(); });
 }
 
-void MainWindowBridge::SetFileViewRedraw(bool on)
-{
-    on_window([&](VeltDlg& window) { window.SetFileViewRedraw(on); });
+void MainWindowBridge::SetFileViewRedraw(bool on) {
+  on_window([&](VeltDlg& window) { window.SetFileViewRedraw(on); });
 }
 
-void MainWindowBridge::ClearFileView()
-{
-    on_window([](VeltDlg& window) { window.ClearFileView(); });
+void MainWindowBridge::ClearFileView() {
+  on_window([](VeltDlg& window) { window.ClearFileView(); });
 }
 
-void MainWindowBridge::ClearKeypicView()
-{
-    on_window([](VeltDlg& window) { window.ClearKeypicView(); });
+void MainWindowBridge::ClearKeypicView() {
+  on_window([](VeltDlg& window) { window.ClearKeypicView(); });
 }
 
-std::int64_t MainWindowBridge::AddKeypicIcon(const IconImage& icon, const std::filesystem::path& keypic, bool addRow)
-{
-    const QImage thumbnail = keypic_thumbnail(icon);
-    return on_window([&](VeltDlg& window) { return window.AddKeypicIcon(thumbnail, keypic, addRow); });
+std::int64_t MainWindowBridge::AddKeypicIcon(const IconImage& icon, const std::filesystem::path& keypic, bool addRow) {
+  const QImage thumbnail = keypic_thumbnail(icon);
+  return on_window([&](VeltDlg& window) { return window.AddKeypicIcon(thumbnail, keypic, addRow); });
 }
 
-std::int32_t MainWindowBridge::InsertKeypicItem(const std::filesystem::path& keypic, std::int64_t imageIndex)
-{
-    return on_window([&](VeltDlg& window) { return window.InsertKeypicItem(keypic, imageIndex); });
+std::int32_t MainWindowBridge::InsertKeypicItem(const std::filesystem::path& keypic, std::int64_t imageIndex) {
+  return on_window([&](VeltDlg& window) { return window.InsertKeypicItem(keypic, imageIndex); });
 }
 
-void MainWindowBridge::RemoveKeypicItem(const std::filesystem::path& keypic)
-{
-    on_window([&](VeltDlg& window) { window.RemoveKeypicItem(keypic); });
+void MainWindowBridge::RemoveKeypicItem(const std::filesystem::path& keypic) {
+  on_window([&](VeltDlg& window) { window.RemoveKeypicItem(keypic); });
 }
 
-void MainWindowBridge::AppendLogLine(const std::string& line)
-{
-    on_window([&](VeltDlg& window) { window.AppendLogLine(line); });
+void MainWindowBridge::AppendLogLine(const std::string& line) {
+  on_window([&](VeltDlg& window) { window.AppendLogLine(line); });
 }
 
 }  // namespace morva

@@ -7,43 +7,43 @@
 // completes as long as that thread handles events. Once the window is gone
 // the operations do nothing and return empty results.
 
-#include "services/main_window.h"
-
 #include <QPointer>
+
+#include "services/main_window.h"
 
 namespace morva {
 
 class VeltDlg;
 
 class MainWindowBridge : public MainWindowOperations {
-public:
-    // Made on the window's thread.
-    explicit MainWindowBridge(VeltDlg* window);
+ public:
+  // Made on the window's thread.
+  explicit MainWindowBridge(VeltDlg* window);
 
-    void SetDriveCaption(const std::filesystem::path& relativeFolder) override;
-    TreeItem EnsureTreeItem(const std::filesystem::path& folder) override;
-    TreeItem FindTreeItem(const std::filesystem::path& folder) override;
-    void DeleteTreeItem(TreeItem item) override;
-    std::int32_t InsertFileItem(const std::filesystem::path& entry, bool isFolder) override;
-    void RemoveFileItem(const std::filesystem::path& entry) override;
-    void SortFileView(std::int32_t column, bool descending) override;
-    SortState GetSortState() override;
-    void SetFileViewRedraw(bool on) override;
-    void ClearFileView() override;
-    void ClearKeypicView() override;
-    std::int64_t AddKeypicIcon(const IconImage& icon, const std::filesystem::path& keypic, bool addRow) override;
-    std::int32_t InsertKeypicItem(const std::filesystem::path& keypic, std::int64_t imageIndex) override;
-    void RemoveKeypicItem(const std::filesystem::path& keypic) override;
-    void AppendLogLine(const std::string& line) override;
+  void SetDriveCaption(const std::filesystem::path& relativeFolder) override;
+  TreeItem EnsureTreeItem(const std::filesystem::path& folder) override;
+  TreeItem FindTreeItem(const std::filesystem::path& folder) override;
+  void DeleteTreeItem(TreeItem item) override;
+  std::int32_t InsertFileItem(const std::filesystem::path& entry, bool isFolder) override;
+  void RemoveFileItem(const std::filesystem::path& entry) override;
+  void SortFileView(std::int32_t column, bool descending) override;
+  SortState GetSortState() override;
+  void SetFileViewRedraw(bool on) override;
+  void ClearFileView() override;
+  void ClearKeypicView() override;
+  std::int64_t AddKeypicIcon(const IconImage& icon, const std::filesystem::path& keypic, bool addRow) override;
+  std::int32_t InsertKeypicItem(const std::filesystem::path& keypic, std::int64_t imageIndex) override;
+  void RemoveKeypicItem(const std::filesystem::path& keypic) override;
+  void AppendLogLine(const std::string& line) override;
 
-private:
-    // Runs the operation on the window's thread with the window, or returns
-    // the empty result when the window is gone.
-    template <typename Operation>
-    auto on_window(Operation operation);
+ private:
+  // Runs the operation on the window's thread with the window, or returns
+  // the empty result when the window is gone.
+  template <typename Operation>
+  auto on_window(Operation operation);
 
-    // Read on the window's thread only.
-    QPointer<VeltDlg> window_;
+  // Read on the window's thread only.
+  QPointer<VeltDlg> window_;
 };
 
 }  // namespace morva

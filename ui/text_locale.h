@@ -11,35 +11,35 @@
 namespace morva {
 
 class TextLocale {
-public:
-    // The named system locale. When the system lacks it, byte order stands
-    // in for its collation and the punctuation of "en_US.UTF-8" (',' every
-    // three digits) for its own, so that sizes still read the same.
-    explicit TextLocale(const std::string& name);
+ public:
+  // The named system locale. When the system lacks it, byte order stands
+  // in for its collation and the punctuation of "en_US.UTF-8" (',' every
+  // three digits) for its own, so that sizes still read the same.
+  explicit TextLocale(const std::string& name);
 
-    const std::string& name() const { return name_; }
-    bool installed() const { return installed_; }
-    char thousandsSeparator() const { return separator_; }
-    const std::string& grouping() const { return grouping_; }
+  const std::string& name() const { return name_; }
+  bool installed() const { return installed_; }
+  char thousandsSeparator() const { return separator_; }
+  const std::string& grouping() const { return grouping_; }
 
-    // The size in decimal with the separator after every first-group-size
-    // digits from the right: 1234567 -> "1,234,567".
-    std::string sizeText(std::uint64_t size) const;
-    // A size text read back: separators dropped, an empty text reads as 0.
-    std::uint64_t sizeValue(std::string_view text) const;
-    // Negative, zero or positive as the first text sorts before, with or
-    // after the second.
-    int collate(std::string_view first, std::string_view second) const;
+  // The size in decimal with the separator after every first-group-size
+  // digits from the right: 1234567 -> "1,234,567".
+  std::string sizeText(std::uint64_t size) const;
+  // A size text read back: separators dropped, an empty text reads as 0.
+  std::uint64_t sizeValue(std::string_view text) const;
+  // Negative, zero or positive as the first text sorts before, with or
+  // after the second.
+  int collate(std::string_view first, std::string_view second) const;
 
-    // The start-up log line about the locale's punctuation.
-    std::string report() const;
+  // The start-up log line about the locale's punctuation.
+  std::string report() const;
 
-private:
-    std::string name_;
-    bool installed_ = false;
-    std::locale locale_;
-    char separator_ = ',';
-    std::string grouping_;
+ private:
+  std::string name_;
+  bool installed_ = false;
+  std::locale locale_;
+  char separator_ = ',';
+  std::string grouping_;
 };
 
 // The process's text locale, "en_US.UTF-8", made on first use.

@@ -12,7 +12,6 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QThread>
-
 #include <exception>
 #include <optional>
 #include <type_traits>
@@ -21,43 +20,39 @@
 namespace morva {
 
 template <typename Function>
-std::invoke_result_t<Function&> call_on_thread_of(QObject* target, Function function)
-{
-    using Result = std::invoke_result_t<Function&>;
-    if (QThread::currentThread() == target->thread())
-        return function();
+std::invoke_result_t<Function&> call_on_thread_of(QObject* target, Function function) {
+  using Result = std::invoke_result_t<Function&>;
+  if (QThread::currentThread() == target->thread()) return function();
 
-    std::exception_ptr failure;
-    if constexpr (std::is_void_v<Result>) {
-        QMetaObject::invokeMethod(
-            target,
-            [&] {
-                try {
-                    function();
-                } catch (...) {
-                    failure = std::current_exception();
-                }
-            },
-            Qt::BlockingQueuedConnection);
-        if (failure)
-            std::rethrow_exception(failure);
-    } else {
-        std::optional<Result> result;
-        QMetaObject::invokeMethod(
-            target,
-            [&] {
-                try {
-                    result.emplace(function());
-                } catch (...) {
-                    failure = std::current_exception();
-                }
-            },
-            Qt::BlockingQueuedConnection);
-        if (failure)
-            std::rethrow_exception(failure);
-        // A call that the target's thread dropped unrun gives the empty result.
-        return result ? std::move(*result) : Result{};
-    }
+  std::exception_ptr failure;
+  if constexpr (std::is_void_v<Result>) {
+    QMetaObject::invokeMethod(
+        target,
+        [&] {
+          try {
+            function();
+          } catch (...) {
+            failure = std::current_exception();
+          }
+        },
+        Qt::BlockingQueuedConnection);
+    if (failure) std::rethrow_exception(failure);
+  } else {
+    std::optional<Result> result;
+    QMetaObject::invokeMethod(
+        target,
+        [&] {
+          try {
+            result.emplace(function());
+          } catch (...) {
+            failure = std::current_exception();
+          }
+        },
+        Qt::BlockingQueuedConnection);
+    if (failure) std::rethrow_exception(failure);
+    // A call that the target's thread dropped unrun gives the empty result.
+    return result ? std::move(*result) : Result{};
+  }
 }
 
 }  // namespace morva

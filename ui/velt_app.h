@@ -14,28 +14,28 @@ class VeltDlg;
 struct ServiceContext;
 
 class VeltApp {
-public:
-    // Starts the services on the home folder and prepares the main window,
-    // which asks for the home folder to be opened. Needs the QApplication.
-    // Throws what start_services throws.
-    explicit VeltApp(const std::filesystem::path& homeFolder);
-    // Stops the services; workers caught in a call to the window are let
-    // through before they are joined.
-    ~VeltApp();
-    VeltApp(const VeltApp&) = delete;
-    VeltApp& operator=(const VeltApp&) = delete;
+ public:
+  // Starts the services on the home folder and prepares the main window,
+  // which asks for the home folder to be opened. Needs the QApplication.
+  // Throws what start_services throws.
+  explicit VeltApp(const std::filesystem::path& homeFolder);
+  // Stops the services; workers caught in a call to the window are let
+  // through before they are joined.
+  ~VeltApp();
+  VeltApp(const VeltApp&) = delete;
+  VeltApp& operator=(const VeltApp&) = delete;
 
-    // Runs the main window until the user ends the program.
-    void exec();
+  // Runs the main window until the user ends the program.
+  void exec();
 
-    ServiceContext& context() const { return *context_; }
-    VeltDlg& dialog() const { return *dialog_; }
+  ServiceContext& context() const { return *context_; }
+  VeltDlg& dialog() const { return *dialog_; }
 
-private:
-    void shut_down();
+ private:
+  void shut_down();
 
-    std::unique_ptr<ServiceContext> context_;
-    std::unique_ptr<VeltDlg> dialog_;
+  std::unique_ptr<ServiceContext> context_;
+  std::unique_ptr<VeltDlg> dialog_;
 };
 
 }  // namespace morva

@@ -1,91 +1,84 @@
 #include "ui/velt_bind_dlg.h"
 
-#include "services/keypic_icon_workers.h"
-#include "ui/dialog_keypic_icon.h"
-#include "ui/dialog_units.h"
-#include "ui/keypic_view.h"
-
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
-
 #include <utility>
+
+#include "services/keypic_icon_workers.h"
+#include "ui/dialog_keypic_icon.h"
+#include "ui/dialog_units.h"
+#include "ui/keypic_view.h"
 
 namespace morva {
 
 namespace {
 
-QLabel* right_aligned_label(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return label;
+QLabel* right_aligned_label(const QString& text, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  return label;
 }
 
 }  // namespace
 
 veltBindDlg::veltBindDlg(QWidget* parent, ServiceContext& context, const KeypicView& keypics, std::string name)
-    : QDialog(parent), keypicName(std::move(name)), keypics_(keypics)
-{
-    setWindowTitle("Establish PIN / keypic binding");
-    setFont(dialog_font());
-    const DialogUnits units(font());
-    setFixedSize(units.x(310), units.y(190));
+    : QDialog(parent), keypicName(std::move(name)), keypics_(keypics) {
+  setWindowTitle("Establish PIN / keypic binding");
+  setFont(dialog_font());
+  const DialogUnits units(font());
+  setFixedSize(units.x(310), units.y(190));
 
-    // Created in tab order; later controls lie above earlier ones, so the
-    // labels stay under the edit boxes.
-    auto* ok = new QPushButton("OK", this);
-    ok->setGeometry(units.rect(199, 174, 50, 14));
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &veltBindDlg::accept);
-    auto* cancel = new QPushButton("Cancel", this);
-    cancel->setGeometry(units.rect(254, 174, 50, 14));
-    connect(cancel, &QPushButton::clicked, this, &veltBindDlg::reject);
-    right_aligned_label("Keypic", this)->setGeometry(units.rect(14, 14, 80, 8));
-    right_aligned_label("PIN", this)->setGeometry(units.rect(14, 36, 80, 8));
-    auto* keypicEdit = new QLineEdit(QString::fromStdString(keypicName), this);
-    keypicEdit->setObjectName("keypicEdit");
-    keypicEdit->setReadOnly(true);
-    keypicEdit->setGeometry(units.rect(14, 14, 280, 14));
-    // Shown as typed, so that the user sees what is bound.
-    pinEdit_ = new QLineEdit(this);
-    pinEdit_->setObjectName("pinEdit");
-    pinEdit_->setGeometry(units.rect(14, 36, 280, 14));
-    (new QGroupBox("PIN expiration time", this))->setGeometry(units.rect(102, 59, 192, 90));
-    const char* const durationTexts[] = {"2 minutes", "10 minutes", "59 minutes"};
-    const int durationTops[] = {75, 98, 123};
-    for (int choice = 0; choice < 3; ++choice) {
-        durations_[choice] = new QRadioButton(durationTexts[choice], this);
-        durations_[choice]->setObjectName(QString("duration%1").arg(choice));
-        durations_[choice]->setGeometry(units.rect(116, durationTops[choice], 170, 10));
-    }
-    durations_[0]->setChecked(true);
+  // Created in tab order; later controls lie above earlier ones, so the
+  // labels stay under the edit boxes.
+  auto* ok = new QPushButton("OK", this);
+  ok->setGeometry(units.rect(199, 174, 50, 14));
+  ok->setDefault(true);
+  connect(ok, &QPushButton::clicked, this, &veltBindDlg::accept);
+  auto* cancel = new QPushButton("Cancel", this);
+  cancel->setGeometry(units.rect(254, 174, 50, 14));
+  connect(cancel, &QPushButton::clicked, this, &veltBindDlg::reject);
+  right_aligned_label("Keypic", this)->setGeometry(units.rect(14, 14, 80, 8));
+  right_aligned_label("PIN", this)->setGeometry(units.rect(14, 36, 80, 8));
+  auto* keypicEdit = new QLineEdit(QString::fromStdString(keypicName), this);
+  keypicEdit->setObjectName("keypicEdit");
+  keypicEdit->setReadOnly(true);
+  keypicEdit->setGeometry(units.rect(14, 14, 280, 14));
+  // Shown as typed, so that the user sees what is bound.
+  pinEdit_ = new QLineEdit(this);
+  pinEdit_->setObjectName("pinEdit");
+  pinEdit_->setGeometry(units.rect(14, 36, 280, 14));
+  (new QGroupBox("PIN expiration time", this))->setGeometry(units.rect(102, 59, 192, 90));
+  const char* const durationTexts[] = {"2 minutes", "10 minutes", "59 minutes"};
+  const int durationTops[] = {75, 98, 123};
+  for (int choice = 0; choice < 3; ++choice) {
+    durations_[choice] = new QRadioButton(durationTexts[choice], this);
+    durations_[choice]->setObjectName(QString("duration%1").arg(choice));
+    durations_[choice]->setGeometry(units.rect(116, durationTops[choice], 170, 10));
+  }
+  durations_[0]->setChecked(true);
 
-    iconIndex = find_keypic_icon(context, keypicName);
-    const QPoint icon = dialog_keypic_icon_position(units);
-    iconLeft = icon.x();
-    iconTop = icon.y();
+  iconIndex = find_keypic_icon(context, keypicName);
+  const QPoint icon = dialog_keypic_icon_position(units);
+  iconLeft = icon.x();
+  iconTop = icon.y();
 
-    pinEdit_->setFocus();
+  pinEdit_->setFocus();
 }
 
-void veltBindDlg::accept()
-{
-    pinText = pinEdit_->text().toStdString();
-    for (int choice = 0; choice < 3; ++choice)
-        if (durations_[choice]->isChecked())
-            durationChoice = choice;
-    QDialog::accept();
+void veltBindDlg::accept() {
+  pinText = pinEdit_->text().toStdString();
+  for (int choice = 0; choice < 3; ++choice)
+    if (durations_[choice]->isChecked()) durationChoice = choice;
+  QDialog::accept();
 }
 
-void veltBindDlg::paintEvent(QPaintEvent* event)
-{
-    QDialog::paintEvent(event);
-    if (const QPixmap* thumbnail = keypics_.image(iconIndex))
-        QPainter(this).drawPixmap(iconLeft, iconTop, *thumbnail);
+void veltBindDlg::paintEvent(QPaintEvent* event) {
+  QDialog::paintEvent(event);
+  if (const QPixmap* thumbnail = keypics_.image(iconIndex)) QPainter(this).drawPixmap(iconLeft, iconTop, *thumbnail);
 }
 
 }  // namespace morva

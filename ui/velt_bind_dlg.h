@@ -5,7 +5,6 @@
 // nothing; after OK the caller reads pinText and durationChoice.
 
 #include <QDialog>
-
 #include <array>
 #include <cstdint>
 #include <string>
@@ -19,31 +18,31 @@ class KeypicView;
 struct ServiceContext;
 
 class veltBindDlg : public QDialog {
-public:
-    // The thumbnail is the keypic's image in the keypic view's image list.
-    veltBindDlg(QWidget* parent, ServiceContext& context, const KeypicView& keypics, std::string keypicName);
+ public:
+  // The thumbnail is the keypic's image in the keypic view's image list.
+  veltBindDlg(QWidget* parent, ServiceContext& context, const KeypicView& keypics, std::string keypicName);
 
-    // Takes the PIN and the duration from the controls, then closes with OK.
-    void accept() override;
+  // Takes the PIN and the duration from the controls, then closes with OK.
+  void accept() override;
 
-    // The image index of the keypic's thumbnail, 0 when none is recorded.
-    std::int64_t iconIndex = 0;
-    const std::string keypicName;
-    // Set by OK.
-    std::string pinText;
-    // 0 "2 minutes", 1 "10 minutes", 2 "59 minutes".
-    std::int32_t durationChoice = 0;
-    // Top-left corner of the thumbnail, in pixels.
-    int iconLeft = 0;
-    int iconTop = 0;
+  // The image index of the keypic's thumbnail, 0 when none is recorded.
+  std::int64_t iconIndex = 0;
+  const std::string keypicName;
+  // Set by OK.
+  std::string pinText;
+  // 0 "2 minutes", 1 "10 minutes", 2 "59 minutes".
+  std::int32_t durationChoice = 0;
+  // Top-left corner of the thumbnail, in pixels.
+  int iconLeft = 0;
+  int iconTop = 0;
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
+ protected:
+  void paintEvent(QPaintEvent* event) override;
 
-private:
-    const KeypicView& keypics_;
-    QLineEdit* pinEdit_;
-    std::array<QRadioButton*, 3> durations_{};
+ private:
+  const KeypicView& keypics_;
+  QLineEdit* pinEdit_;
+  std::array<QRadioButton*, 3> durations_{};
 };
 
 }  // namespace morva

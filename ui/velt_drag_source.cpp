@@ -1,5 +1,14 @@
 #include "ui/velt_drag_source.h"
 
+#include <fmt/format.h>
+#include <sys/stat.h>
+
+#include <QFile>
+#include <cerrno>
+#include <cstdlib>
+#include <system_error>
+#include <utility>
+
 #include "engine/byte_stream.h"
 #include "engine/file_io.h"
 #include "engine/key_engine.h"
@@ -8,17 +17,6 @@
 #include "services/service_log.h"
 #include "ui/private_temp_folder.h"
 #include "ui/reporting_failures.h"
-
-#include <sys/stat.h>
-
-#include <QFile>
-
-#include <fmt/format.h>
-
-#include <cerrno>
-#include <cstdlib>
-#include <system_error>
-#include <utility>
 
 namespace morva {
 
@@ -32,103 +30,86 @@ const QString UriListFormat = QStringLiteral("text/uri-list");
 // through memory.
 constexpr int MemoryMedium = 1;
 
-fs::filesystem_error failure(const char* operation, const fs::path& path)
-{
-    return fs::filesystem_error(operation, path, std::error_code(errno, std::system_category()));
+fs::filesystem_error failure(const char* operation, const fs::path& path) {
+  return fs::filesystem_error(operation, path, std::error_code(errno, std::system_category()));
 }
 
 // A new folder of this user's alone, inside the private folder.
-fs::path fresh_drag_folder()
-{
-    std::string pattern = (private_temp_folder() / "drag-XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-        throw failure("mkdtemp", pattern);
-    return pattern;
+fs::path fresh_drag_folder() {
+  std::string pattern = (private_temp_folder() / "drag-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) throw failure("mkdtemp", pattern);
+  return pattern;
 }
 
-void make_private_folder(const fs::path& folder)
-{
-    if (::mkdir(folder.c_str(), 0700) != 0)
-        throw failure("create_directory", folder);
+void make_private_folder(const fs::path& folder) {
+  if (::mkdir(folder.c_str(), 0700) != 0) throw failure("create_directory", folder);
 }
 
 // Writes the file whole: it appears under its name complete or not at all.
-void store(const fs::path& output, ByteSource& contents)
-{
-    AtomicFileWriter file(output.string());
-    pump(contents, contents.remaining(), file);
-    file.commit();
+void store(const fs::path& output, ByteSource& contents) {
+  AtomicFileWriter file(output.string());
+  pump(contents, contents.remaining(), file);
+  file.commit();
 }
 
 }  // namespace
 
-VeltDragSource::VeltDragSource(ServiceContext& context, bool decrypt)
-    : context_(context), decryptOnRender(decrypt)
-{
-}
+VeltDragSource::VeltDragSource(ServiceContext& context, bool decrypt) : context_(context), decryptOnRender(decrypt) {}
 
-void VeltDragSource::addEntry(const fs::path& entry, const fs::path& base)
-{
-    descriptors_.push_back(describe_drag_entry(entry, base, decryptOnRender, context_.encryption));
-    sourcePaths.push_back(entry.string());
+void VeltDragSource::addEntry(const fs::path& entry, const fs::path& base) {
+  descriptors_.push_back(describe_drag_entry(entry, base, decryptOnRender, context_.encryption));
+  sourcePaths.push_back(entry.string());
 }
 
 QStringList VeltDragSource::formats() const { return {UriListFormat}; }
 
-QVariant VeltDragSource::retrieveData(const QString& mimeType, QMetaType) const
-{
-    if (mimeType != UriListFormat)
-        return {};
-    if (!rendered_)
-        rendered_ = render();
-    QVariantList urls;
-    for (const QUrl& url : *rendered_)
-        urls.append(url);
-    return urls;
+QVariant VeltDragSource::retrieveData(const QString& mimeType, QMetaType) const {
+  if (mimeType != UriListFormat) return {};
+  if (!rendered_) rendered_ = render();
+  QVariantList urls;
+  for (const QUrl& url : *rendered_) urls.append(url);
+  return urls;
 }
 
-QList<QUrl> VeltDragSource::render() const
-{
-    QList<QUrl> urls;
-    reporting_failures([&] {
-        const fs::path folder = fresh_drag_folder();
-        for (std::size_t lindex = 0; lindex < descriptors_.size(); ++lindex) {
-            const DragDescriptor& descriptor = descriptors_[lindex];
-            const fs::path output = folder / descriptor.name;
-            bool rendered = false;
-            reporting_failures([&] {
-                if (descriptor.isFolder)
-                    make_private_folder(output);
-                rendered = descriptor.isFolder || OnRenderFileData(lindex, output);
-            });
-            if (rendered && !descriptor.name.has_parent_path())
-                urls.append(QUrl::fromLocalFile(QFile::decodeName(output.c_str())));
-        }
-    });
-    return urls;
-}
-
-bool VeltDragSource::OnRenderFileData(std::size_t lindex, const fs::path& output) const
-{
-    publish_log(fmt::format("VeltOleDataSource::OnRenderFileData(): request for cf_FILECONTENTS, lindex={}, tymed={}",
-                            lindex, MemoryMedium));
-    const std::string& source = sourcePaths[lindex];
-    if (decryptOnRender) {
-        KeyEngine engine;
-        if (!decrypt_file(context_, source, engine, std::nullopt)) {
-            publish_log(fmt::format("Decrypt of '{}' FAILED!", source));
-            return false;
-        }
-        publish_log(fmt::format("Decrypted {}!", source));
-        StringSource plaintext(std::move(engine.outputBuffer));
-        store(output, plaintext);
-    } else {
-        FileSource stored(source);
-        store(output, stored);
-        publish_log(fmt::format("Copied {}!", source));
+QList<QUrl> VeltDragSource::render() const {
+  QList<QUrl> urls;
+  reporting_failures([&] {
+    const fs::path folder = fresh_drag_folder();
+    for (std::size_t lindex = 0; lindex < descriptors_.size(); ++lindex) {
+      const DragDescriptor& descriptor = descriptors_[lindex];
+      const fs::path output = folder / descriptor.name;
+      bool rendered = false;
+      reporting_failures([&] {
+        if (descriptor.isFolder) make_private_folder(output);
+        rendered = descriptor.isFolder || OnRenderFileData(lindex, output);
+      });
+      if (rendered && !descriptor.name.has_parent_path())
+        urls.append(QUrl::fromLocalFile(QFile::decodeName(output.c_str())));
     }
-    fs::last_write_time(output, std::chrono::file_clock::from_sys(descriptors_[lindex].writeTime));
-    return true;
+  });
+  return urls;
+}
+
+bool VeltDragSource::OnRenderFileData(std::size_t lindex, const fs::path& output) const {
+  publish_log(fmt::format("VeltOleDataSource::OnRenderFileData(): request for cf_FILECONTENTS, lindex={}, tymed={}",
+                          lindex, MemoryMedium));
+  const std::string& source = sourcePaths[lindex];
+  if (decryptOnRender) {
+    KeyEngine engine;
+    if (!decrypt_file(context_, source, engine, std::nullopt)) {
+      publish_log(fmt::format("Decrypt of '{}' FAILED!", source));
+      return false;
+    }
+    publish_log(fmt::format("Decrypted {}!", source));
+    StringSource plaintext(std::move(engine.outputBuffer));
+    store(output, plaintext);
+  } else {
+    FileSource stored(source);
+    store(output, stored);
+    publish_log(fmt::format("Copied {}!", source));
+  }
+  fs::last_write_time(output, std::chrono::file_clock::from_sys(descriptors_[lindex].writeTime));
+  return true;
 }
 
 }  // namespace morva

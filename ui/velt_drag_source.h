@@ -19,48 +19,47 @@
 //   "Copied <source>!"
 // A file that cannot be written is left out after an "ERROR: " line.
 
-#include "ui/drag_descriptor.h"
-
 #include <QList>
 #include <QMimeData>
 #include <QUrl>
-
 #include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "ui/drag_descriptor.h"
+
 namespace morva {
 
 struct ServiceContext;
 
 class VeltDragSource : public QMimeData {
-public:
-    // Decrypting with the binding of the folder shown, or copying as stored.
-    VeltDragSource(ServiceContext& context, bool decryptOnRender);
+ public:
+  // Decrypting with the binding of the folder shown, or copying as stored.
+  VeltDragSource(ServiceContext& context, bool decryptOnRender);
 
-    // Adds the next entry of the drag (see collect_drag_entries), which lies
-    // in the base folder or below it, each folder before its contents.
-    // Throws what describe_drag_entry throws.
-    void addEntry(const std::filesystem::path& entry, const std::filesystem::path& base);
+  // Adds the next entry of the drag (see collect_drag_entries), which lies
+  // in the base folder or below it, each folder before its contents.
+  // Throws what describe_drag_entry throws.
+  void addEntry(const std::filesystem::path& entry, const std::filesystem::path& base);
 
-    QStringList formats() const override;
+  QStringList formats() const override;
 
-protected:
-    QVariant retrieveData(const QString& mimeType, QMetaType type) const override;
+ protected:
+  QVariant retrieveData(const QString& mimeType, QMetaType type) const override;
 
-private:
-    QList<QUrl> render() const;
-    // Writes the contents of entry `lindex`, a file; false when it is left out.
-    bool OnRenderFileData(std::size_t lindex, const std::filesystem::path& output) const;
+ private:
+  QList<QUrl> render() const;
+  // Writes the contents of entry `lindex`, a file; false when it is left out.
+  bool OnRenderFileData(std::size_t lindex, const std::filesystem::path& output) const;
 
-    ServiceContext& context_;
-    const bool decryptOnRender;
-    // Entry i's full path, UTF-8; descriptor i describes it.
-    std::vector<std::string> sourcePaths;
-    std::vector<DragDescriptor> descriptors_;
-    mutable std::optional<QList<QUrl>> rendered_;
+  ServiceContext& context_;
+  const bool decryptOnRender;
+  // Entry i's full path, UTF-8; descriptor i describes it.
+  std::vector<std::string> sourcePaths;
+  std::vector<DragDescriptor> descriptors_;
+  mutable std::optional<QList<QUrl>> rendered_;
 };
 
 }  // namespace morva

@@ -28,7 +28,6 @@
 // drop onto the file view is settled as the drag enters.
 
 #include <QObject>
-
 #include <cstdint>
 #include <filesystem>
 #include <vector>
@@ -43,35 +42,35 @@ namespace morva {
 struct ServiceContext;
 
 class VeltDropTarget : public QObject {
-public:
-    enum TargetKind : std::int32_t { KeypicViewTarget = 0, FileViewTarget = 1 };
+ public:
+  enum TargetKind : std::int32_t { KeypicViewTarget = 0, FileViewTarget = 1 };
 
-    // Takes the drags onto the view, which owns the target: the keypic view,
-    // whose rows name the keypics shown, or the file view.
-    VeltDropTarget(ServiceContext& context, TargetKind kind, QWidget& view);
+  // Takes the drags onto the view, which owns the target: the keypic view,
+  // whose rows name the keypics shown, or the file view.
+  VeltDropTarget(ServiceContext& context, TargetKind kind, QWidget& view);
 
-    const std::int32_t targetKind;
-    // File view: whether the drag in progress is encrypted, not copied.
-    bool encryptOnDrop = false;
-    // Whether the drag in progress was accepted as it entered.
-    bool dropAllowed = false;
+  const std::int32_t targetKind;
+  // File view: whether the drag in progress is encrypted, not copied.
+  bool encryptOnDrop = false;
+  // Whether the drag in progress was accepted as it entered.
+  bool dropAllowed = false;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
-    // Each returns whether the drag is accepted, as a copy.
-    bool OnDragEnter(const QDragEnterEvent& event);
-    bool OnDragOver(const QDragMoveEvent& event) const;
-    void OnDragLeave();
-    bool OnDropEx(const QDropEvent& event);
+ private:
+  // Each returns whether the drag is accepted, as a copy.
+  bool OnDragEnter(const QDragEnterEvent& event);
+  bool OnDragOver(const QDragMoveEvent& event) const;
+  void OnDragLeave();
+  bool OnDropEx(const QDropEvent& event);
 
-    void dropKeypics(const std::vector<std::filesystem::path>& files) const;
-    bool dropForCopying(const QDropEvent& event) const;
-    bool validBinding() const;
+  void dropKeypics(const std::vector<std::filesystem::path>& files) const;
+  bool dropForCopying(const QDropEvent& event) const;
+  bool validBinding() const;
 
-    ServiceContext& context_;
-    QWidget& view_;
+  ServiceContext& context_;
+  QWidget& view_;
 };
 
 }  // namespace morva

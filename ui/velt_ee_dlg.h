@@ -6,15 +6,14 @@
 // pane and may save every harvested key to a text file. It encrypts nothing
 // and publishes nothing.
 
-#include "engine/secret_bytes.h"
-
 #include <QDialog>
 #include <QPoint>
-
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+
+#include "engine/secret_bytes.h"
 
 class QComboBox;
 class QLineEdit;
@@ -27,57 +26,57 @@ class KeypicView;
 struct ServiceContext;
 
 class VeltEEDlg : public QDialog {
-public:
-    // Asks where to save the keys, offering the proposed file name; nothing
-    // when the user cancels.
-    using SavePathChooser = std::function<std::optional<std::string>(const std::string& proposedName)>;
+ public:
+  // Asks where to save the keys, offering the proposed file name; nothing
+  // when the user cancels.
+  using SavePathChooser = std::function<std::optional<std::string>(const std::string& proposedName)>;
 
-    // The thumbnail is the keypic's image in the keypic view's image list.
-    VeltEEDlg(QWidget* parent, ServiceContext& context, const KeypicView& keypics, std::string keypicName);
+  // The thumbnail is the keypic's image in the keypic view's image list.
+  VeltEEDlg(QWidget* parent, ServiceContext& context, const KeypicView& keypics, std::string keypicName);
 
-    // Checks the PIN, harvests with the chosen mode and number of keys and
-    // reports; the keys of a successful harvest replace the kept ones.
-    void OnBnClickedHarvest();
-    // Writes the kept keys, one line of lowercase hexadecimal digits each,
-    // to the file the user chooses; the file appears whole or not at all.
-    void OnBnClickedSaveKeys();
-    // Appends the text at the end of the output pane and scrolls to it.
-    void appendOutput(const std::string& text);
+  // Checks the PIN, harvests with the chosen mode and number of keys and
+  // reports; the keys of a successful harvest replace the kept ones.
+  void OnBnClickedHarvest();
+  // Writes the kept keys, one line of lowercase hexadecimal digits each,
+  // to the file the user chooses; the file appears whole or not at all.
+  void OnBnClickedSaveKeys();
+  // Appends the text at the end of the output pane and scrolls to it.
+  void appendOutput(const std::string& text);
 
-    // The file name of the keypic in the current folder's ".keypics".
-    const std::string keypicName;
-    std::string pinText;
-    // 0 lowxor, 1 pixelxor, 2 lowmerge, 3 product, 4 colorcode, 5 simplepix.
-    std::int32_t modeIndex = 0;
-    // 0 "512", 1 "1024", 2 "2048", 3 "3072", 4 "4096", 5 "ALL available".
-    std::int32_t countIndex = 5;
-    // The keys of the last successful harvest, 32 bytes each, and the mode
-    // they were harvested with.
-    SecretBytes keyBytes;
-    std::uint64_t keyCount = 0;
-    std::int32_t keyModeIndex = 0;
-    // The image index of the keypic's thumbnail, 0 when none is recorded.
-    std::int64_t iconIndex = 0;
-    // Top-left corner of the thumbnail, in pixels.
-    QPoint iconPosition;
-    // A save-file dialog by default; tests put their own choice here.
-    SavePathChooser chooseSavePath;
+  // The file name of the keypic in the current folder's ".keypics".
+  const std::string keypicName;
+  std::string pinText;
+  // 0 lowxor, 1 pixelxor, 2 lowmerge, 3 product, 4 colorcode, 5 simplepix.
+  std::int32_t modeIndex = 0;
+  // 0 "512", 1 "1024", 2 "2048", 3 "3072", 4 "4096", 5 "ALL available".
+  std::int32_t countIndex = 5;
+  // The keys of the last successful harvest, 32 bytes each, and the mode
+  // they were harvested with.
+  SecretBytes keyBytes;
+  std::uint64_t keyCount = 0;
+  std::int32_t keyModeIndex = 0;
+  // The image index of the keypic's thumbnail, 0 when none is recorded.
+  std::int64_t iconIndex = 0;
+  // Top-left corner of the thumbnail, in pixels.
+  QPoint iconPosition;
+  // A save-file dialog by default; tests put their own choice here.
+  SavePathChooser chooseSavePath;
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
+ protected:
+  void paintEvent(QPaintEvent* event) override;
 
-private:
-    // Moves the controls' values into the members, and back.
-    void takeControls();
-    void showMembers();
-    std::optional<std::string> askSavePath(const std::string& proposedName);
+ private:
+  // Moves the controls' values into the members, and back.
+  void takeControls();
+  void showMembers();
+  std::optional<std::string> askSavePath(const std::string& proposedName);
 
-    const KeypicView& keypics_;
-    QLineEdit* pinEdit_;
-    QComboBox* modeCombo_;
-    QComboBox* countCombo_;
-    QPlainTextEdit* output_;
-    QPushButton* saveButton_;
+  const KeypicView& keypics_;
+  QLineEdit* pinEdit_;
+  QComboBox* modeCombo_;
+  QComboBox* countCombo_;
+  QPlainTextEdit* output_;
+  QPushButton* saveButton_;
 };
 
 }  // namespace morva

@@ -5,21 +5,21 @@
 // itself and its whole tree), their common type, their location and their
 // total size, read once when the dialog is made. It changes nothing.
 
-#include "ui/entry_properties.h"
-#include "ui/properties_dialog.h"
-
 #include <string>
 #include <vector>
+
+#include "ui/entry_properties.h"
+#include "ui/properties_dialog.h"
 
 namespace morva {
 
 class VeltProperties2Dlg : public PropertiesDialog {
-public:
-    // The entries are names in properties_location of the current
-    // directory; at least one.
-    VeltProperties2Dlg(QWidget* parent, const std::vector<std::string>& names, PropertiesKind kind);
+ public:
+  // The entries are names in properties_location of the current
+  // directory; at least one.
+  VeltProperties2Dlg(QWidget* parent, const std::vector<std::string>& names, PropertiesKind kind);
 
-    const SelectionProperties properties;
+  const SelectionProperties properties;
 };
 
 }  // namespace morva

@@ -4,21 +4,21 @@
 // type, location, size and modification time, read once when the dialog is
 // made. It changes nothing.
 
-#include "ui/entry_properties.h"
-#include "ui/properties_dialog.h"
-
 #include <filesystem>
 #include <string>
+
+#include "ui/entry_properties.h"
+#include "ui/properties_dialog.h"
 
 namespace morva {
 
 class VeltPropertiesDlg : public PropertiesDialog {
-public:
-    // The entry is the name in properties_location of the current directory.
-    VeltPropertiesDlg(QWidget* parent, const std::string& name, PropertiesKind kind);
+ public:
+  // The entry is the name in properties_location of the current directory.
+  VeltPropertiesDlg(QWidget* parent, const std::string& name, PropertiesKind kind);
 
-    const std::filesystem::path location;
-    const EntryProperties properties;
+  const std::filesystem::path location;
+  const EntryProperties properties;
 };
 
 }  // namespace morva

@@ -17,8 +17,8 @@ struct Result {
 
 // Runs a shell command line in which $CLI names morvakey.
 Result run(const test::TempDir& dir, const std::string& commandLine) {
-  const std::string script = "cd '" + dir.path().string() + "' && CLI='" MORVA_CLI_PATH "' && " + commandLine +
-                             " >'" + (dir / ".out") + "' 2>'" + (dir / ".err") + "'";
+  const std::string script = "cd '" + dir.path().string() + "' && CLI='" MORVA_CLI_PATH "' && " + commandLine + " >'" +
+                             (dir / ".out") + "' 2>'" + (dir / ".err") + "'";
   const int raw = std::system(script.c_str());
   return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, test::readFile(dir / ".out"), test::readFile(dir / ".err")};
 }
@@ -67,8 +67,8 @@ TEST(Cli, StandardStreamsWorkInPipes) {
   test::TempDir dir;
   test::writeFile(dir / "notes", test::patternBytes(5000));
   for (const std::string cipher : {"a", "x", "ax"}) {
-    const Result piped = run(dir, "base64 -w0 notes | $CLI -k " + kKey + " -c " + cipher + " -e -01 | $CLI -k " +
-                                      kKey + " -c " + cipher + " -d -01 | head -n1 | base64 -d");
+    const Result piped = run(dir, "base64 -w0 notes | $CLI -k " + kKey + " -c " + cipher + " -e -01 | $CLI -k " + kKey +
+                                      " -c " + cipher + " -d -01 | head -n1 | base64 -d");
     EXPECT_EQ(piped.status, 0) << piped.err;
     EXPECT_EQ(piped.out, test::readFile(dir / "notes")) << cipher;
   }
@@ -103,11 +103,11 @@ TEST(Cli, AnythingDifferentFromTheEncryptionIsRefused) {
   test::writeFile(dir / "notes", "private notes");
   ASSERT_EQ(run(dir, "$CLI -p 123456 -o 16 -e -ff -t notes -u notes.enc key.ppm").status, 0);
   const std::string variants[] = {
-      "-p 123457 -o 16 key.ppm",         // PIN
-      "-p 123456 -o 16 other.ppm",       // keypic
+      "-p 123457 -o 16 key.ppm",             // PIN
+      "-p 123456 -o 16 other.ppm",           // keypic
       "-p 123456 -o 16 -m product key.ppm",  // mode
-      "-p 123456 -o 32 key.ppm",         // pool size, so another key index
-      "-p 123456 -o 16 -c x key.ppm",    // cipher
+      "-p 123456 -o 32 key.ppm",             // pool size, so another key index
+      "-p 123456 -o 16 -c x key.ppm",        // cipher
   };
   for (const std::string& variant : variants) {
     const Result refused = run(dir, "$CLI " + variant + " -d -ff -t notes.enc -u notes.back");

@@ -163,7 +163,8 @@ TEST_F(EngineRun, Failures) {
                 "PIN \"*\" and mode \"*\" survey one thing at a time: give a PIN or a mode");
 
   // Pictures deleted between parsing and the run.
-  const std::string expected[] = {"No file loaded.", "Unable to open " + goneFiles[1], "Unable to open " + goneFiles[2]};
+  const std::string expected[] = {"No file loaded.", "Unable to open " + goneFiles[1],
+                                  "Unable to open " + goneFiles[2]};
   for (int i = 0; i < 3; ++i) {
     KeyEngine engine;
     test::parse(engine, {"-p", "123456", "-o", "1", goneFiles[i]});

@@ -19,7 +19,7 @@ using test::readFile;
 using test::writeFile;
 
 struct CipherForm {
-  const char* text;       // "-c" argument
+  const char* text;        // "-c" argument
   std::size_t nonceChars;  // nonce text at the start of the file
   std::size_t overhead;    // file size minus plaintext size
 };
@@ -250,17 +250,24 @@ TEST(EncryptionErrors, ReportTheirCause) {
   };
   const Row rows[] = {
       {{"-k", test::keyText(0), "-e", "-ff", "-u", dir / "out"}, "No file to read.", true},
-      {{"-k", test::keyText(0), "-e", "-ff", "-t", dir / "none", "-u", dir / "out"}, "Unable to open " + dir / "none", true},
+      {{"-k", test::keyText(0), "-e", "-ff", "-t", dir / "none", "-u", dir / "out"},
+       "Unable to open " + dir / "none",
+       true},
       {{"-k", test::keyText(0), "-e", "-ff", "-t", dir / "plain", "-u", dir / "no/such/out"},
-       "Unable to create " + dir / "no/such/out", true},
+       "Unable to create " + dir / "no/such/out",
+       true},
       {{"-k", test::keyText(0), "-c", "b", "-e", "-ff", "-t", dir / "plain", "-u", dir / "out"},
-       "No cipher selected: -c takes a, x or ax", true},
+       "No cipher selected: -c takes a, x or ax",
+       true},
       {{"-k", test::keyText(0), "-n", "1", "-e", "-ff", "-t", dir / "plain", "-u", dir / "out"},
-       "Key index 1 is outside the key pool of 1 keys", true},
+       "Key index 1 is outside the key pool of 1 keys",
+       true},
       {{"-a", "96", "-k", test::keyText(0, 12), "-e", "-ff", "-t", dir / "plain", "-u", dir / "out"},
-       "12 is not a valid key length", false},
+       "12 is not a valid key length",
+       false},
       {{"-a", "128", "-k", test::keyText(0, 16), "-c", "x", "-e", "-ff", "-t", dir / "plain", "-u", dir / "out"},
-       "16 is not a valid key length", false},
+       "16 is not a valid key length",
+       false},
   };
   for (const Row& row : rows) {
     KeyEngine engine;

@@ -1,14 +1,12 @@
 // Key harvesting: determinism, what enters the seed, pool sizes per mode.
-#include <gtest/gtest.h>
-
 #include <cryptopp/sha.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <random>
 
 #include "engine/hex_text.h"
 #include "engine/seed_mixing.h"
-
 #include "engine_helpers.h"
 #include "test_pictures.h"
 
@@ -66,8 +64,8 @@ TEST_F(Harvest, EverySeedInputMattersAndExtraPictureOrderDoesNot) {
 
 // Seeding written out step by step: the standard library's seed sequence for
 // the mixing, then the increment and state formulas and PCG32 steps by hand.
-std::vector<std::uint32_t> referenceOutputs(const std::vector<std::uint32_t>& values, std::optional<std::uint64_t> session,
-                                            int count) {
+std::vector<std::uint32_t> referenceOutputs(const std::vector<std::uint32_t>& values,
+                                            std::optional<std::uint64_t> session, int count) {
   constexpr std::uint64_t kMultiplier = 6364136223846793005u;
   std::uint32_t w[4];
   std::seed_seq(values.begin(), values.end()).generate(w, w + 4);
@@ -98,18 +96,28 @@ TEST(SeedMixing, MatchesTheStandardSeedSequence) {
 
 TEST_F(Harvest, GeneratorFollowsTheSeedingArithmetic) {
   // High bytes in the PIN prefix and the factor enter sign-extended.
-  for (const std::optional<std::uint64_t> session : {std::optional<std::uint64_t>{}, std::optional<std::uint64_t>{0xabc}}) {
-    std::vector<std::string> arguments{"-p", "\xc3\xa9t\xc3\xa9-907153", "-o", "1", "-f", "\xff" "x", dir / "one.ppm"};
+  for (const std::optional<std::uint64_t> session :
+       {std::optional<std::uint64_t>{}, std::optional<std::uint64_t>{0xabc}}) {
+    std::vector<std::string> arguments{"-p",
+                                       "\xc3\xa9t\xc3\xa9-907153",
+                                       "-o",
+                                       "1",
+                                       "-f",
+                                       "\xff"
+                                       "x",
+                                       dir / "one.ppm"};
     if (session) arguments.insert(arguments.end(), {"-y", "abc"});
     KeyEngine engine = harvested(arguments);
     engine.prepareHarvest();
 
     std::vector<std::uint32_t> values{9, 0, 7, 1, 5, 3};
-    for (const char c : std::string("\xc3\xa9t\xc3\xa9-")) values.push_back(static_cast<std::uint32_t>(static_cast<signed char>(c)));
+    for (const char c : std::string("\xc3\xa9t\xc3\xa9-"))
+      values.push_back(static_cast<std::uint32_t>(static_cast<signed char>(c)));
     values.push_back(0xFFFFFFFFu);
     values.push_back('x');
     for (const PixelImage* image : {&engine.keypic, &engine.extraImages[0]}) {
-      for (const std::uint8_t b : image->digest) values.push_back(static_cast<std::uint32_t>(static_cast<signed char>(b)));
+      for (const std::uint8_t b : image->digest)
+        values.push_back(static_cast<std::uint32_t>(static_cast<signed char>(b)));
     }
     const auto expected = referenceOutputs(values, session, 16);
     for (int i = 0; i < 16; ++i) EXPECT_EQ(engine.generator(), expected[i]) << i;
@@ -123,8 +131,8 @@ TEST_F(Harvest, PoolSizesAndDrawsPerMode) {
     std::uint64_t bytes;  // for 3 keys of 256 bits
     std::uint64_t draws;
   };
-  const Row rows[] = {{"lowxor", 96, 3 * 768},  {"pixelxor", 96, 3 * 96}, {"lowmerge", 96, 3 * 32},
-                      {"product", 96, 3 * 32},  {"colorcode", 99, 33},    {"simplepix", 96, 32}};
+  const Row rows[] = {{"lowxor", 96, 3 * 768}, {"pixelxor", 96, 3 * 96}, {"lowmerge", 96, 3 * 32},
+                      {"product", 96, 3 * 32}, {"colorcode", 99, 33},    {"simplepix", 96, 32}};
   for (const Row& row : rows) {
     const KeyEngine engine = harvested({"-p", "135790", "-m", row.mode, "-o", "3"});
     EXPECT_EQ(engine.pool.size(), row.bytes) << row.mode;
@@ -153,7 +161,8 @@ TEST_F(Harvest, DrawsAreDistinctAndRejectionsCounted) {
 }
 
 TEST_F(Harvest, BlackPixelsGiveKnownBytes) {
-  test::writePpm(dir / "key.ppm", 64, 64, [](std::uint64_t, std::uint64_t, std::uint8_t rgb[3]) { rgb[0] = rgb[1] = rgb[2] = 0; });
+  test::writePpm(dir / "key.ppm", 64, 64,
+                 [](std::uint64_t, std::uint64_t, std::uint8_t rgb[3]) { rgb[0] = rgb[1] = rgb[2] = 0; });
   EXPECT_EQ(harvested({"-p", "112233", "-m", "product", "-o", "1"}).pool, SecretBytes(32, 1));
   EXPECT_EQ(harvested({"-p", "112233", "-m", "lowxor", "-o", "1"}).pool, SecretBytes(32, 0));
 }
@@ -178,7 +187,10 @@ TEST_F(Harvest, PoolsOfAFixedKeypicNeverChange) {
       {"simplepix", "e5e86e9769cb4f18b6ac4d42b07061e984e3205fbb434df5cb3a18d72cadd77a"},
   };
   for (const auto& [mode, digest] : expected) {
-    const KeyEngine engine = harvested({"-p", "x\xe9" "135790", "-f", "pepper", "-m", mode, "-o", "4", dir / "one.ppm"});
+    const KeyEngine engine = harvested({"-p",
+                                        "x\xe9"
+                                        "135790",
+                                        "-f", "pepper", "-m", mode, "-o", "4", dir / "one.ppm"});
     std::array<std::uint8_t, 32> sha{};
     CryptoPP::SHA256().CalculateDigest(sha.data(), engine.pool.data(), engine.pool.size());
     EXPECT_EQ(toHexText(sha), digest) << mode;

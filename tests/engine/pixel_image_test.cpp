@@ -84,9 +84,8 @@ TEST(KeyEngine, PixelSpaceJoinsKeypicAndExtraPicturesSortedByDigest) {
 
 TEST(KeyEngine, DigestIsSha256OfTheStoredPixels) {
   test::TempDir dir;
-  test::writePpm(dir / "abc.ppm", 1, 1, [](std::uint64_t, std::uint64_t, std::uint8_t rgb[3]) {
-    rgb[0] = 'a', rgb[1] = 'b', rgb[2] = 'c';
-  });
+  test::writePpm(dir / "abc.ppm", 1, 1,
+                 [](std::uint64_t, std::uint64_t, std::uint8_t rgb[3]) { rgb[0] = 'a', rgb[1] = 'b', rgb[2] = 'c'; });
   KeyEngine engine;
   ASSERT_TRUE(engine.loadPicture(dir / "abc.ppm", engine.keypic));
   // SHA-256("abc")

@@ -1,11 +1,11 @@
 // Randomness statistics of a pool and their table.
+#include "engine/statistics.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numeric>
 #include <sstream>
-
-#include "engine/statistics.h"
 
 namespace morva {
 namespace {
@@ -49,8 +49,7 @@ TEST(Statistics, SerialCorrelationTreatsTheBytesAsARing) {
 
 TEST(Statistics, TableLayout) {
   const Statistics statistics = of({0, 0, 0, 0, 0, 0});
-  const std::string header =
-      "       Count      Entropy        Heads         Mean MonteCarloPi  Serial-Corr \n";
+  const std::string header = "       Count      Entropy        Heads         Mean MonteCarloPi  Serial-Corr \n";
   const std::string dashes = "------------ ------------ ------------ ------------ ------------ ------------ \n";
   const std::string values = "           6,           0,           0,           0,           4,     -100000,\n";
 

@@ -2,11 +2,11 @@
 // form of the key engine: every vector without associated data, with a
 // 12-byte IV (AES-GCM) or 24-byte nonce (XChaCha20-Poly1305) and a full tag.
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <nlohmann/json.hpp>
 
 #include "engine/aead_layer.h"
 #include "engine/hex_text.h"
@@ -18,9 +18,9 @@ namespace {
 
 struct VectorFile {
   const char* name;
-  const char* cipherText;    // "-c" argument
-  std::size_t nonceBytes;    // the file format's nonce length
-  std::size_t ivBytes;       // the vectors' IV length we use
+  const char* cipherText;  // "-c" argument
+  std::size_t nonceBytes;  // the file format's nonce length
+  std::size_t ivBytes;     // the vectors' IV length we use
   Aead aead;
 };
 
@@ -57,8 +57,8 @@ TEST_P(Wycheproof, DecryptsValidAndRefusesInvalidVectors) {
       test::writeFile(dir / "sealed", nonceText + sealed);
 
       KeyEngine engine;
-      test::parse(engine, {"-a", std::to_string(keyBits), "-k", key, "-c", file.cipherText, "-d", "-f_", "-t",
-                           dir / "sealed"});
+      test::parse(engine,
+                  {"-a", std::to_string(keyBits), "-k", key, "-c", file.cipherText, "-d", "-f_", "-t", dir / "sealed"});
       if (vector.at("result") == "invalid") {
         try {
           engine.decrypt();

@@ -23,14 +23,10 @@ int maxFactor(const CoefficientPicture& picture, bool horizontal) {
 
 J_COLOR_SPACE colourSpace(std::size_t components) {
   switch (components) {
-    case 1:
-      return JCS_GRAYSCALE;
-    case 3:
-      return JCS_YCbCr;
-    case 4:
-      return JCS_CMYK;
-    default:
-      return JCS_UNKNOWN;
+    case 1: return JCS_GRAYSCALE;
+    case 3: return JCS_YCbCr;
+    case 4: return JCS_CMYK;
+    default: return JCS_UNKNOWN;
   }
 }
 
@@ -89,8 +85,8 @@ std::vector<std::uint8_t> writeCoefficientJpeg(const CoefficientPicture& picture
     info.comp_info[c].v_samp_factor = v;
     const auto wide = (blocksWide(picture, c) + h - 1) / h * h;
     const auto high = (blocksHigh(picture, c) + v - 1) / v * v;
-    arrays[static_cast<std::size_t>(c)] = info.mem->request_virt_barray(reinterpret_cast<j_common_ptr>(&info),
-                                                                         JPOOL_IMAGE, TRUE, wide, high, v);
+    arrays[static_cast<std::size_t>(c)] =
+        info.mem->request_virt_barray(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE, TRUE, wide, high, v);
   }
   jpeg_write_coefficients(&info, arrays.data());
   for (int c = 0; c < components; ++c) {

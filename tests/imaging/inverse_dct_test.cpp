@@ -45,7 +45,8 @@ std::array<std::uint8_t, 64> reference(const Block& coefficients, const Table& q
     for (int k = 0; k < 8; ++k) in[k] = rows[8 * k + x];
     transform1d(in, out);
     for (int y = 0; y < 8; ++y) {
-      samples[8 * y + x] = static_cast<std::uint8_t>(std::clamp<std::int64_t>((out[y] + (128 << 18) + (1 << 17)) >> 18, 0, 255));
+      samples[8 * y + x] =
+          static_cast<std::uint8_t>(std::clamp<std::int64_t>((out[y] + (128 << 18) + (1 << 17)) >> 18, 0, 255));
     }
   }
   return samples;
@@ -138,7 +139,8 @@ TEST(InverseDct, LaysOutARowOfBlocksSideBySide) {
     std::copy(coefficients.begin() + 64 * b, coefficients.begin() + 64 * (b + 1), block.begin());
     const auto expected = reference(block, quant);
     for (int y = 0; y < 8; ++y) {
-      for (int x = 0; x < 8; ++x) EXPECT_EQ(out[y * stride + 8 * b + x], expected[8 * y + x]) << b << " " << y << " " << x;
+      for (int x = 0; x < 8; ++x)
+        EXPECT_EQ(out[y * stride + 8 * b + x], expected[8 * y + x]) << b << " " << y << " " << x;
     }
   }
   for (int y = 0; y < 8; ++y) {

@@ -194,7 +194,8 @@ TEST(JpegUpsampling, MatchesTheRulesForAllLayoutsAndSizes) {
         source.block = [seed](int component, std::uint32_t row, std::uint32_t column) {
           std::mt19937 blockRandom(seed + 1009 * static_cast<unsigned>(component) + 101 * row + column);
           Block block = flatBlock(static_cast<int>(blockRandom() % 160) + 48);
-          for (int k : {1, 2, 8, 9, 16, 17}) block[static_cast<std::size_t>(k)] = static_cast<std::int16_t>(static_cast<int>(blockRandom() % 241) - 120);
+          for (int k : {1, 2, 8, 9, 16, 17})
+            block[static_cast<std::size_t>(k)] = static_cast<std::int16_t>(static_cast<int>(blockRandom() % 241) - 120);
           return block;
         };
         const DecodedPicture picture = decoded(writeCoefficientJpeg(source));

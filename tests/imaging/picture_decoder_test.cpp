@@ -2,12 +2,11 @@
 #include "imaging/picture_decoder.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <stdexcept>
 #include <string>
-
-#include <sys/stat.h>
 
 #include "imaging/picture_format.h"
 #include "jpeg_tools.h"
@@ -21,10 +20,10 @@ using imaging::PictureFormat;
 
 TEST(PictureFormat, SuffixDecidesCaseInsensitively) {
   const std::vector<std::pair<const char*, std::optional<PictureFormat>>> cases{
-      {"photo.JPG", PictureFormat::Jpeg}, {"photo.Jpeg", PictureFormat::Jpeg}, {"scan.PNG", PictureFormat::Png},
+      {"photo.JPG", PictureFormat::Jpeg}, {"photo.Jpeg", PictureFormat::Jpeg},   {"scan.PNG", PictureFormat::Png},
       {"x.ppm", PictureFormat::Ppm},      {"dir.png/x.PPM", PictureFormat::Ppm}, {".jpg", PictureFormat::Jpeg},
-      {"photo.jpe", std::nullopt},        {"photo.gif", std::nullopt},         {"jpg", std::nullopt},
-      {"photojpg", std::nullopt},         {"photo.jpg ", std::nullopt},        {"", std::nullopt},
+      {"photo.jpe", std::nullopt},        {"photo.gif", std::nullopt},           {"jpg", std::nullopt},
+      {"photojpg", std::nullopt},         {"photo.jpg ", std::nullopt},          {"", std::nullopt},
   };
   for (const auto& [path, format] : cases) EXPECT_EQ(imaging::pictureFormatOf(path), format) << path;
 }

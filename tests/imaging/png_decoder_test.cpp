@@ -167,8 +167,7 @@ TEST(PngDecoder, FailsCleanlyOnBadData) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(imaging::decodePng(png, picture)) << name;
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << name;
-    EXPECT_TRUE(picture.rgb.empty() && picture.width == 0 && picture.height == 0 && picture.decodeNanos == 0)
-        << name;
+    EXPECT_TRUE(picture.rgb.empty() && picture.width == 0 && picture.height == 0 && picture.decodeNanos == 0) << name;
   }
 }
 

@@ -32,8 +32,7 @@ inline const YccTables& yccTables() {
 inline std::array<std::uint8_t, 3> yccToRgb(int y, int cb, int cr) {
   const YccTables& t = yccTables();
   const auto clamp = [](std::int32_t v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); };
-  return {clamp(y + t.crToRed[cr]), clamp(y + ((t.crToGreen[cr] + t.cbToGreen[cb]) >> 16)),
-          clamp(y + t.cbToBlue[cb])};
+  return {clamp(y + t.crToRed[cr]), clamp(y + ((t.crToGreen[cr] + t.cbToGreen[cb]) >> 16)), clamp(y + t.cbToBlue[cb])};
 }
 
 }  // namespace morva::test

@@ -1,11 +1,12 @@
-#include "bus/queue.h"
 #include "services/bindings.h"
-#include "services_fixture.h"
 
 #include <gmock/gmock.h>
 
 #include <limits>
 #include <mutex>
+
+#include "bus/queue.h"
+#include "services_fixture.h"
 
 namespace morva::test {
 namespace {
@@ -18,197 +19,178 @@ constexpr std::int64_t TicksPerSecond = 10'000'000;
 // A drive of folders X, X/Y and X/Y/Z below home, looked up on a context
 // that is not started: find_binding needs only the home folder and the map.
 class FindBindingTest : public ServicesTest {
-protected:
-    FindBindingTest()
-    {
-        fs::create_directories(z_);
-        context_ = make_context();
-        context_->homePath = home();
-    }
+ protected:
+  FindBindingTest() {
+    fs::create_directories(z_);
+    context_ = make_context();
+    context_->homePath = home();
+  }
 
-    void bind(const fs::path& folder, const std::string& pin, std::int64_t expiry)
-    {
-        std::lock_guard lock(context_->bindingsLock);
-        context_->bindings.insert_or_assign(folder.string(), Binding{expiry, pin, pin + ".png"});
-    }
+  void bind(const fs::path& folder, const std::string& pin, std::int64_t expiry) {
+    std::lock_guard lock(context_->bindingsLock);
+    context_->bindings.insert_or_assign(folder.string(), Binding{expiry, pin, pin + ".png"});
+  }
 
-    bool bound(const fs::path& folder)
-    {
-        std::lock_guard lock(context_->bindingsLock);
-        return context_->bindings.contains(folder.string());
-    }
+  bool bound(const fs::path& folder) {
+    std::lock_guard lock(context_->bindingsLock);
+    return context_->bindings.contains(folder.string());
+  }
 
-    std::int64_t expiry_of(const fs::path& folder)
-    {
-        std::lock_guard lock(context_->bindingsLock);
-        return context_->bindings.at(folder.string()).expiry;
-    }
+  std::int64_t expiry_of(const fs::path& folder) {
+    std::lock_guard lock(context_->bindingsLock);
+    return context_->bindings.at(folder.string()).expiry;
+  }
 
-    BindingLookup lookup(const fs::path& folder, bool probe = false)
-    {
-        return find_binding(*context_, folder.string(), probe);
-    }
+  BindingLookup lookup(const fs::path& folder, bool probe = false) {
+    return find_binding(*context_, folder.string(), probe);
+  }
 
-    std::int64_t in_seconds(std::int64_t seconds) const { return now_ticks() + seconds * TicksPerSecond; }
+  std::int64_t in_seconds(std::int64_t seconds) const { return now_ticks() + seconds * TicksPerSecond; }
 
-    const fs::path x_ = home() / "X";
-    const fs::path y_ = x_ / "Y";
-    const fs::path z_ = y_ / "Z";
+  const fs::path x_ = home() / "X";
+  const fs::path y_ = x_ / "Y";
+  const fs::path z_ = y_ / "Z";
 };
 
-TEST_F(FindBindingTest, ABindingEndsExactlyAtItsExpiryAndIsErased)
-{
-    bind(x_, "one", now_ticks() + 1);
-    EXPECT_TRUE(lookup(x_).found);
-    bind(x_, "one", now_ticks());
-    EXPECT_FALSE(lookup(x_).found);
-    EXPECT_FALSE(bound(x_));
+TEST_F(FindBindingTest, ABindingEndsExactlyAtItsExpiryAndIsErased) {
+  bind(x_, "one", now_ticks() + 1);
+  EXPECT_TRUE(lookup(x_).found);
+  bind(x_, "one", now_ticks());
+  EXPECT_FALSE(lookup(x_).found);
+  EXPECT_FALSE(bound(x_));
 }
 
-TEST_F(FindBindingTest, TheNearestBindingWinsWhateverItsAge)
-{
-    bind(home(), "home", in_seconds(600));
-    bind(y_, "lower", in_seconds(60));  // ends before the home binding
+TEST_F(FindBindingTest, TheNearestBindingWinsWhateverItsAge) {
+  bind(home(), "home", in_seconds(600));
+  bind(y_, "lower", in_seconds(60));  // ends before the home binding
 
-    const BindingLookup fromZ = lookup(z_);
-    EXPECT_TRUE(fromZ.found);
-    EXPECT_EQ(fromZ.pin, "lower");
-    EXPECT_EQ(fromZ.keypic, "lower.png");
-    EXPECT_EQ(fromZ.folder, y_.string());
-    EXPECT_EQ(fromZ.expiry, in_seconds(60));
+  const BindingLookup fromZ = lookup(z_);
+  EXPECT_TRUE(fromZ.found);
+  EXPECT_EQ(fromZ.pin, "lower");
+  EXPECT_EQ(fromZ.keypic, "lower.png");
+  EXPECT_EQ(fromZ.folder, y_.string());
+  EXPECT_EQ(fromZ.expiry, in_seconds(60));
 
-    EXPECT_EQ(lookup(x_).folder, home().string());
-    EXPECT_EQ(lookup(home()).pin, "home");  // the home folder's own binding
+  EXPECT_EQ(lookup(x_).folder, home().string());
+  EXPECT_EQ(lookup(home()).pin, "home");  // the home folder's own binding
 }
 
-TEST_F(FindBindingTest, AnExpiredLowerBindingIsErasedOnTheWayUp)
-{
-    bind(x_, "upper", in_seconds(600));
-    bind(y_, "expired", in_seconds(-1));
-    const BindingLookup found = lookup(z_);
-    EXPECT_EQ(found.pin, "upper");
-    EXPECT_EQ(found.folder, x_.string());
-    EXPECT_FALSE(bound(y_));
+TEST_F(FindBindingTest, AnExpiredLowerBindingIsErasedOnTheWayUp) {
+  bind(x_, "upper", in_seconds(600));
+  bind(y_, "expired", in_seconds(-1));
+  const BindingLookup found = lookup(z_);
+  EXPECT_EQ(found.pin, "upper");
+  EXPECT_EQ(found.folder, x_.string());
+  EXPECT_FALSE(bound(y_));
 }
 
-TEST_F(FindBindingTest, AFullLookupInTheLastTenSecondsExtendsOnce)
-{
-    bind(x_, "short", in_seconds(9));
-    EXPECT_EQ(lookup(x_).expiry, in_seconds(19));
-    EXPECT_EQ(lookup(x_).expiry, in_seconds(19));
-    EXPECT_EQ(expiry_of(x_), in_seconds(19));
+TEST_F(FindBindingTest, AFullLookupInTheLastTenSecondsExtendsOnce) {
+  bind(x_, "short", in_seconds(9));
+  EXPECT_EQ(lookup(x_).expiry, in_seconds(19));
+  EXPECT_EQ(lookup(x_).expiry, in_seconds(19));
+  EXPECT_EQ(expiry_of(x_), in_seconds(19));
 
-    bind(y_, "ten", in_seconds(10));
-    EXPECT_EQ(lookup(y_).expiry, in_seconds(10));
+  bind(y_, "ten", in_seconds(10));
+  EXPECT_EQ(lookup(y_).expiry, in_seconds(10));
 }
 
-TEST_F(FindBindingTest, AProbeOnlyAnswersWhetherABindingExists)
-{
-    bind(x_, "secret", in_seconds(9));
-    const BindingLookup probe = lookup(z_, true);
-    EXPECT_TRUE(probe.found);
-    EXPECT_EQ(probe.expiry, 0);
-    EXPECT_EQ(probe.pin, "");
-    EXPECT_EQ(probe.keypic, "");
-    EXPECT_EQ(probe.folder, "");
-    EXPECT_EQ(expiry_of(x_), in_seconds(9));
-    EXPECT_FALSE(lookup(home(), true).found);
+TEST_F(FindBindingTest, AProbeOnlyAnswersWhetherABindingExists) {
+  bind(x_, "secret", in_seconds(9));
+  const BindingLookup probe = lookup(z_, true);
+  EXPECT_TRUE(probe.found);
+  EXPECT_EQ(probe.expiry, 0);
+  EXPECT_EQ(probe.pin, "");
+  EXPECT_EQ(probe.keypic, "");
+  EXPECT_EQ(probe.folder, "");
+  EXPECT_EQ(expiry_of(x_), in_seconds(9));
+  EXPECT_FALSE(lookup(home(), true).found);
 }
 
-TEST_F(FindBindingTest, TheSearchStopsAtTheHomeFolder)
-{
-    bind(temp_.path(), "above home", in_seconds(600));
-    EXPECT_FALSE(lookup(z_).found);
-    EXPECT_FALSE(lookup(home()).found);
+TEST_F(FindBindingTest, TheSearchStopsAtTheHomeFolder) {
+  bind(temp_.path(), "above home", in_seconds(600));
+  EXPECT_FALSE(lookup(z_).found);
+  EXPECT_FALSE(lookup(home()).found);
 }
 
-TEST_F(FindBindingTest, OutsideTheHomeFolderTheSearchEndsAtTheRoot)
-{
-    const fs::path outside = temp_.path() / "outside" / "deeper";
-    fs::create_directories(outside);
-    EXPECT_FALSE(lookup(outside).found);
+TEST_F(FindBindingTest, OutsideTheHomeFolderTheSearchEndsAtTheRoot) {
+  const fs::path outside = temp_.path() / "outside" / "deeper";
+  fs::create_directories(outside);
+  EXPECT_FALSE(lookup(outside).found);
 
-    bind(temp_.path() / "outside", "outer", in_seconds(60));
-    EXPECT_EQ(lookup(outside).pin, "outer");
+  bind(temp_.path() / "outside", "outer", in_seconds(60));
+  EXPECT_EQ(lookup(outside).pin, "outer");
 }
 
-TEST_F(FindBindingTest, AFolderThatNoLongerExistsRaisesEquivalent)
-{
-    const fs::path gone = x_ / "gone";
-    try {
-        lookup(gone);
-        FAIL() << "no error";
-    } catch (const fs::filesystem_error& error) {
-        EXPECT_THAT(error.what(), HasSubstr("equivalent"));
-        EXPECT_EQ(error.path1(), gone);
-        EXPECT_EQ(error.path2(), home());
-    }
-    EXPECT_FALSE(context_->bindingsLock.held_by_caller());
+TEST_F(FindBindingTest, AFolderThatNoLongerExistsRaisesEquivalent) {
+  const fs::path gone = x_ / "gone";
+  try {
+    lookup(gone);
+    FAIL() << "no error";
+  } catch (const fs::filesystem_error& error) {
+    EXPECT_THAT(error.what(), HasSubstr("equivalent"));
+    EXPECT_EQ(error.path1(), gone);
+    EXPECT_EQ(error.path2(), home());
+  }
+  EXPECT_FALSE(context_->bindingsLock.held_by_caller());
 }
 
 // The bind worker on running services.
 class BindWorkerTest : public ServicesTest {
-protected:
-    void request_binding(const std::string& folder, const std::string& keypic, const std::string& pin,
-                         std::int64_t seconds)
-    {
-        rms::publish_group({rms::Event("KeyPicBind1", folder), rms::Event("KeyPicBind2", keypic),
-                            rms::Event("KeyPicBind3", pin), rms::Event("KeyPicBind4", seconds)});
-    }
+ protected:
+  void request_binding(const std::string& folder, const std::string& keypic, const std::string& pin,
+                       std::int64_t seconds) {
+    rms::publish_group({rms::Event("KeyPicBind1", folder), rms::Event("KeyPicBind2", keypic),
+                        rms::Event("KeyPicBind3", pin), rms::Event("KeyPicBind4", seconds)});
+  }
 
-    // Waits until the folder's binding has the PIN.
-    std::optional<Binding> binding_with_pin(const std::string& folder, const std::string& pin)
-    {
-        std::optional<Binding> found;
-        eventually([&] {
-            std::lock_guard lock(context_->bindingsLock);
-            const auto entry = context_->bindings.find(folder);
-            if (entry != context_->bindings.end() && entry->second.pin == pin)
-                found = entry->second;
-            return found.has_value();
-        });
-        return found;
-    }
+  // Waits until the folder's binding has the PIN.
+  std::optional<Binding> binding_with_pin(const std::string& folder, const std::string& pin) {
+    std::optional<Binding> found;
+    eventually([&] {
+      std::lock_guard lock(context_->bindingsLock);
+      const auto entry = context_->bindings.find(folder);
+      if (entry != context_->bindings.end() && entry->second.pin == pin) found = entry->second;
+      return found.has_value();
+    });
+    return found;
+  }
 };
 
-TEST_F(BindWorkerTest, MakesABindingAndHidesThePinInItsMessage)
-{
-    start();
-    const std::string folder = home().string();
-    const std::int64_t seconds = 1'714'568'520;  // 2024-05-01 13:02:00
-    request_binding(folder, "pic.png", "98765432", seconds);
+TEST_F(BindWorkerTest, MakesABindingAndHidesThePinInItsMessage) {
+  start();
+  const std::string folder = home().string();
+  const std::int64_t seconds = 1'714'568'520;  // 2024-05-01 13:02:00
+  request_binding(folder, "pic.png", "98765432", seconds);
 
-    EXPECT_EQ(window_->wait_for_log_line("Creating binding"),
-              log_pane_line("Creating binding for PIN ****** valid until 2024-05-01 13:02:00.0000000 UTC"));
-    const auto binding = binding_with_pin(folder, "98765432");
-    ASSERT_TRUE(binding);
-    EXPECT_EQ(binding->expiry, seconds * TicksPerSecond);
-    EXPECT_EQ(binding->keypic, "pic.png");
-    EXPECT_TRUE(find_binding(*context_, folder, false).found);
+  EXPECT_EQ(window_->wait_for_log_line("Creating binding"),
+            log_pane_line("Creating binding for PIN ****** valid until 2024-05-01 13:02:00.0000000 UTC"));
+  const auto binding = binding_with_pin(folder, "98765432");
+  ASSERT_TRUE(binding);
+  EXPECT_EQ(binding->expiry, seconds * TicksPerSecond);
+  EXPECT_EQ(binding->keypic, "pic.png");
+  EXPECT_TRUE(find_binding(*context_, folder, false).found);
 }
 
-TEST_F(BindWorkerTest, ANewBindingReplacesTheOldOneEvenWhenItEndsEarlier)
-{
-    start();
-    const std::string folder = home().string();
-    request_binding(folder, "first.png", "111111", 1'714'572'000);
-    ASSERT_TRUE(binding_with_pin(folder, "111111"));
-    request_binding(folder, "second.png", "2", 1'714'568'460);
-    const auto binding = binding_with_pin(folder, "2");
-    ASSERT_TRUE(binding);
-    EXPECT_EQ(binding->keypic, "second.png");
-    EXPECT_EQ(binding->expiry, 1'714'568'460 * TicksPerSecond);
-    EXPECT_TRUE(window_->wait_for_log_line("for PIN ****** valid until 2024-05-01 13:01:00.0000000 UTC"));
+TEST_F(BindWorkerTest, ANewBindingReplacesTheOldOneEvenWhenItEndsEarlier) {
+  start();
+  const std::string folder = home().string();
+  request_binding(folder, "first.png", "111111", 1'714'572'000);
+  ASSERT_TRUE(binding_with_pin(folder, "111111"));
+  request_binding(folder, "second.png", "2", 1'714'568'460);
+  const auto binding = binding_with_pin(folder, "2");
+  ASSERT_TRUE(binding);
+  EXPECT_EQ(binding->keypic, "second.png");
+  EXPECT_EQ(binding->expiry, 1'714'568'460 * TicksPerSecond);
+  EXPECT_TRUE(window_->wait_for_log_line("for PIN ****** valid until 2024-05-01 13:01:00.0000000 UTC"));
 }
 
-TEST_F(BindWorkerTest, AnExpiryBeyondTheCalendarIsHeldToItsLastSecond)
-{
-    start();
-    request_binding("/anywhere", "pic.png", "123456", std::numeric_limits<std::int64_t>::max());
-    EXPECT_TRUE(window_->wait_for_log_line("valid until 9999-12-31 23:59:59.0000000 UTC"));
-    const auto binding = binding_with_pin("/anywhere", "123456");
-    ASSERT_TRUE(binding);
-    EXPECT_EQ(binding->expiry, 253'402'300'799 * TicksPerSecond);
+TEST_F(BindWorkerTest, AnExpiryBeyondTheCalendarIsHeldToItsLastSecond) {
+  start();
+  request_binding("/anywhere", "pic.png", "123456", std::numeric_limits<std::int64_t>::max());
+  EXPECT_TRUE(window_->wait_for_log_line("valid until 9999-12-31 23:59:59.0000000 UTC"));
+  const auto binding = binding_with_pin("/anywhere", "123456");
+  ASSERT_TRUE(binding);
+  EXPECT_EQ(binding->expiry, 253'402'300'799 * TicksPerSecond);
 }
 
 }  // namespace

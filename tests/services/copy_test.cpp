@@ -1,6 +1,6 @@
-#include "drive_fixture.h"
-
 #include <gmock/gmock.h>
+
+#include "drive_fixture.h"
 
 namespace morva::test {
 namespace {
@@ -8,28 +8,25 @@ namespace {
 const std::string Nonce = "0123456789abcdefABCDEF0123456789";
 
 struct RefusedCase {
-    const char* name;
-    const char* file;      // path below the dropped entry's folder
-    std::string bytes;
-    bool dropFolder;       // drop the folder "f" rather than the file
+  const char* name;
+  const char* file;  // path below the dropped entry's folder
+  std::string bytes;
+  bool dropFolder;  // drop the folder "f" rather than the file
 };
 
 class RefusedCopyTest : public DriveTest, public ::testing::WithParamInterface<RefusedCase> {};
 
-TEST_P(RefusedCopyTest, IsNotCopiedAndNothingIsCreated)
-{
-    start_drive();
-    const RefusedCase& refused = GetParam();
-    const fs::path file = outside_file(refused.file, refused.bytes);
-    if (refused.dropFolder)
-        outside_file("f/good", Nonce + "tail");
-    const fs::path dropped = refused.dropFolder ? temp_.path() / "outside" / "f" : file;
+TEST_P(RefusedCopyTest, IsNotCopiedAndNothingIsCreated) {
+  start_drive();
+  const RefusedCase& refused = GetParam();
+  const fs::path file = outside_file(refused.file, refused.bytes);
+  if (refused.dropFolder) outside_file("f/good", Nonce + "tail");
+  const fs::path dropped = refused.dropFolder ? temp_.path() / "outside" / "f" : file;
 
-    publish_pair("CopyUnknownSrc", dropped, "CopyUnknownDst", home());
-    const std::string kind = refused.dropFolder ? "folder" : "file";
-    EXPECT_TRUE(
-        wait_for_logs("ERROR: " + kind + " '" + dropped.string() + "' NOT previously encrypted by MorvaDrive!"));
-    EXPECT_EQ(std::distance(fs::directory_iterator(home()), fs::directory_iterator()), 1);  // .keypics only
+  publish_pair("CopyUnknownSrc", dropped, "CopyUnknownDst", home());
+  const std::string kind = refused.dropFolder ? "folder" : "file";
+  EXPECT_TRUE(wait_for_logs("ERROR: " + kind + " '" + dropped.string() + "' NOT previously encrypted by MorvaDrive!"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(home()), fs::directory_iterator()), 1);  // .keypics only
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -41,42 +38,40 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"PlainFileDeepDown", "f/a/b/c.txt", "plain", true}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
-TEST_F(DriveTest, EncryptedFilesAreCopiedWithTheirTimeAndNeverOverwrite)
-{
-    start_drive();
-    const fs::path source = outside_file("copied.bin", Nonce + "whatever follows");
-    publish_pair("CopyUnknownSrc", source, "CopyUnknownDst", home());
-    const fs::path target = home() / "copied.bin";
-    ASSERT_TRUE(wait_for_call("InsertFileItem " + target.string() + " file"));
-    EXPECT_EQ(readFile(target), Nonce + "whatever follows");
-    EXPECT_EQ(fs::last_write_time(target), fs::last_write_time(source));
-    EXPECT_TRUE(wait_for_logs("Copying " + source.string() + "..."));
-    EXPECT_TRUE(wait_for_logs("... copy took "));
+TEST_F(DriveTest, EncryptedFilesAreCopiedWithTheirTimeAndNeverOverwrite) {
+  start_drive();
+  const fs::path source = outside_file("copied.bin", Nonce + "whatever follows");
+  publish_pair("CopyUnknownSrc", source, "CopyUnknownDst", home());
+  const fs::path target = home() / "copied.bin";
+  ASSERT_TRUE(wait_for_call("InsertFileItem " + target.string() + " file"));
+  EXPECT_EQ(readFile(target), Nonce + "whatever follows");
+  EXPECT_EQ(fs::last_write_time(target), fs::last_write_time(source));
+  EXPECT_TRUE(wait_for_logs("Copying " + source.string() + "..."));
+  EXPECT_TRUE(wait_for_logs("... copy took "));
 
-    writeFile(source, Nonce + "a different file of the same name");
-    publish_pair("CopyUnknownSrc", source, "CopyUnknownDst", home());
-    EXPECT_TRUE(wait_for_logs("ERROR: VELT exception:"));
-    EXPECT_THAT(messages().back(), ::testing::HasSubstr("File exists"));
-    EXPECT_EQ(readFile(target), Nonce + "whatever follows");
-    EXPECT_EQ(std::distance(fs::directory_iterator(home()), fs::directory_iterator()), 2);  // no leftovers
+  writeFile(source, Nonce + "a different file of the same name");
+  publish_pair("CopyUnknownSrc", source, "CopyUnknownDst", home());
+  EXPECT_TRUE(wait_for_logs("ERROR: VELT exception:"));
+  EXPECT_THAT(messages().back(), ::testing::HasSubstr("File exists"));
+  EXPECT_EQ(readFile(target), Nonce + "whatever follows");
+  EXPECT_EQ(std::distance(fs::directory_iterator(home()), fs::directory_iterator()), 2);  // no leftovers
 }
 
-TEST_F(DriveTest, AnEncryptedFolderIsCopiedWithItsStructure)
-{
-    start_drive();
-    const fs::path a = outside_file("enc/a", Nonce);
-    outside_file("enc/sub/b", Nonce + "b");
-    fs::create_directories(a.parent_path() / ".keypics");
-    fs::create_directories(a.parent_path() / "sub" / "empty");
+TEST_F(DriveTest, AnEncryptedFolderIsCopiedWithItsStructure) {
+  start_drive();
+  const fs::path a = outside_file("enc/a", Nonce);
+  outside_file("enc/sub/b", Nonce + "b");
+  fs::create_directories(a.parent_path() / ".keypics");
+  fs::create_directories(a.parent_path() / "sub" / "empty");
 
-    publish_pair("CopyUnknownSrc", a.parent_path(), "CopyUnknownDst", home());
-    const fs::path copy = home() / "enc";
-    ASSERT_TRUE(eventually([&] { return fs::exists(copy / "sub" / "b") && fs::exists(copy / "a"); }));
-    EXPECT_TRUE(eventually([&] { return fs::exists(copy / "sub" / "empty" / ".keypics"); }));
-    EXPECT_TRUE(fs::is_directory(copy / ".keypics"));
-    EXPECT_TRUE(fs::is_directory(copy / "sub" / ".keypics"));
-    EXPECT_EQ(readFile(copy / "sub" / "b"), Nonce + "b");
-    EXPECT_TRUE(called("InsertFileItem " + copy.string() + " folder"));
+  publish_pair("CopyUnknownSrc", a.parent_path(), "CopyUnknownDst", home());
+  const fs::path copy = home() / "enc";
+  ASSERT_TRUE(eventually([&] { return fs::exists(copy / "sub" / "b") && fs::exists(copy / "a"); }));
+  EXPECT_TRUE(eventually([&] { return fs::exists(copy / "sub" / "empty" / ".keypics"); }));
+  EXPECT_TRUE(fs::is_directory(copy / ".keypics"));
+  EXPECT_TRUE(fs::is_directory(copy / "sub" / ".keypics"));
+  EXPECT_EQ(readFile(copy / "sub" / "b"), Nonce + "b");
+  EXPECT_TRUE(called("InsertFileItem " + copy.string() + " folder"));
 }
 
 }  // namespace

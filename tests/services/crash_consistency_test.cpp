@@ -1,19 +1,18 @@
 // A run killed in the middle of a folder encryption: afterwards no drive file
 // is half written, the leftovers are temporary files that the views skip,
 // and the next start of the services removes them.
-#include "drive_fixture.h"
-#include "permission_checks.h"
-#include "services/decryption.h"
-#include "services/drive_paths.h"
-
 #include <gmock/gmock.h>
-
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <map>
+
+#include "drive_fixture.h"
+#include "permission_checks.h"
+#include "services/decryption.h"
+#include "services/drive_paths.h"
 
 namespace morva::test {
 namespace {
@@ -22,136 +21,126 @@ using ::testing::UnorderedElementsAreArray;
 
 // The files of a drive tree by kind, outside the ".keypics" folders.
 struct TreeFiles {
-    std::vector<fs::path> complete;
-    std::vector<fs::path> temporary;
+  std::vector<fs::path> complete;
+  std::vector<fs::path> temporary;
 };
 
 // A snapshot of a tree that another process is changing: entries that
 // vanish while it is read are left out.
-TreeFiles files_below(const fs::path& folder)
-{
-    TreeFiles files;
-    std::error_code error;
-    fs::recursive_directory_iterator entry(folder, error);
-    for (; !error && entry != fs::recursive_directory_iterator(); entry.increment(error)) {
-        if (entry->path().filename() == ".keypics") {
-            entry.disable_recursion_pending();
-            continue;
-        }
-        if (!entry->is_regular_file(error))
-            continue;
-        (is_temporary_file(entry->path()) ? files.temporary : files.complete).push_back(entry->path());
+TreeFiles files_below(const fs::path& folder) {
+  TreeFiles files;
+  std::error_code error;
+  fs::recursive_directory_iterator entry(folder, error);
+  for (; !error && entry != fs::recursive_directory_iterator(); entry.increment(error)) {
+    if (entry->path().filename() == ".keypics") {
+      entry.disable_recursion_pending();
+      continue;
     }
-    return files;
+    if (!entry->is_regular_file(error)) continue;
+    (is_temporary_file(entry->path()) ? files.temporary : files.complete).push_back(entry->path());
+  }
+  return files;
 }
 
 enum class KillPoint { DuringTheFirstFile, AfterTwoFilesArrived };
 
 struct KillCase {
-    const char* name;
-    KillPoint point;
+  const char* name;
+  KillPoint point;
 };
 void PrintTo(const KillCase& kill, std::ostream* out) { *out << kill.name; }
 
 class KilledEncryptionTest : public DriveTest, public ::testing::WithParamInterface<KillCase> {
-protected:
-    static constexpr std::size_t FileBytes = 8 << 20;  // big enough that each write takes a while
+ protected:
+  static constexpr std::size_t FileBytes = 8 << 20;  // big enough that each write takes a while
 
-    // A tree of files below "outside/tree", each with its own bytes.
-    void make_source_tree()
-    {
-        unsigned seed = 1;
-        for (const char* relative : {"tree/a.bin", "tree/b.bin", "tree/c.bin", "tree/sub/d.bin", "tree/sub/e.bin"}) {
-            const std::string& bytes = sources_[fs::path(relative)] = repeatedPatternBytes(FileBytes, seed++);
-            outside_file(relative, bytes);
-        }
+  // A tree of files below "outside/tree", each with its own bytes.
+  void make_source_tree() {
+    unsigned seed = 1;
+    for (const char* relative : {"tree/a.bin", "tree/b.bin", "tree/c.bin", "tree/sub/d.bin", "tree/sub/e.bin"}) {
+      const std::string& bytes = sources_[fs::path(relative)] = repeatedPatternBytes(FileBytes, seed++);
+      outside_file(relative, bytes);
     }
+  }
 
-    // The child: starts the services on the drive and encrypts the tree into
-    // it until it is killed. It never returns.
-    [[noreturn]] void encrypt_tree_until_killed()
-    {
-        try {
-            start();
-            bind(home());
-            publish_pair("EncryptUnknownSrc", temp_.path() / "outside" / "tree", "EncryptUnknownDst", home());
-        } catch (...) {
-            ::_exit(2);
-        }
-        for (;;)
-            ::pause();
+  // The child: starts the services on the drive and encrypts the tree into
+  // it until it is killed. It never returns.
+  [[noreturn]] void encrypt_tree_until_killed() {
+    try {
+      start();
+      bind(home());
+      publish_pair("EncryptUnknownSrc", temp_.path() / "outside" / "tree", "EncryptUnknownDst", home());
+    } catch (...) {
+      ::_exit(2);
     }
+    for (;;) ::pause();
+  }
 
-    bool time_to_kill(const TreeFiles& files) const
-    {
-        if (files.temporary.empty())
-            return false;
-        return GetParam().point == KillPoint::DuringTheFirstFile || files.complete.size() >= 2;
+  bool time_to_kill(const TreeFiles& files) const {
+    if (files.temporary.empty()) return false;
+    return GetParam().point == KillPoint::DuringTheFirstFile || files.complete.size() >= 2;
+  }
+
+  // Forks the child and kills it with SIGKILL at the test's kill point;
+  // returns what the tree held at the kill.
+  TreeFiles kill_during_encryption() {
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) encrypt_tree_until_killed();
+    if (child < 0) {
+      ADD_FAILURE() << "fork failed";
+      return {};
     }
-
-    // Forks the child and kills it with SIGKILL at the test's kill point;
-    // returns what the tree held at the kill.
-    TreeFiles kill_during_encryption()
-    {
-        std::fflush(nullptr);
-        const pid_t child = ::fork();
-        if (child == 0)
-            encrypt_tree_until_killed();
-        if (child < 0) {
-            ADD_FAILURE() << "fork failed";
-            return {};
-        }
-        int status = 0;
-        bool ended = false;
-        const bool due = eventually(
-            [&] {
-                ended = ::waitpid(child, &status, WNOHANG) == child;
-                return ended || time_to_kill(files_below(home() / "tree"));
-            },
-            60s);
-        if (!ended) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
-        }
-        EXPECT_TRUE(due) << "the kill point was never reached";
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child ended before the kill";
-        return files_below(home() / "tree");
+    int status = 0;
+    bool ended = false;
+    const bool due = eventually(
+        [&] {
+          ended = ::waitpid(child, &status, WNOHANG) == child;
+          return ended || time_to_kill(files_below(home() / "tree"));
+        },
+        60s);
+    if (!ended) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
     }
+    EXPECT_TRUE(due) << "the kill point was never reached";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child ended before the kill";
+    return files_below(home() / "tree");
+  }
 
-    std::map<fs::path, std::string> sources_;  // path in the drive, relative to home -> bytes
+  std::map<fs::path, std::string> sources_;  // path in the drive, relative to home -> bytes
 };
 
-TEST_P(KilledEncryptionTest, LeavesOnlyWholeDriveFilesAndTheNextStartRemovesTheRest)
-{
-    make_source_tree();
-    fs::create_directories(home() / ".keypics");
-    writeNoisyPpm(home() / ".keypics" / Keypic, 200, 200, 7);
+TEST_P(KilledEncryptionTest, LeavesOnlyWholeDriveFilesAndTheNextStartRemovesTheRest) {
+  make_source_tree();
+  fs::create_directories(home() / ".keypics");
+  writeNoisyPpm(home() / ".keypics" / Keypic, 200, 200, 7);
 
-    const TreeFiles atKill = kill_during_encryption();
-    ASSERT_FALSE(atKill.temporary.empty()) << "the kill did not land in the middle of a write";
-    if (GetParam().point == KillPoint::AfterTwoFilesArrived) {
-        EXPECT_GE(atKill.complete.size(), 2u);
-    }
+  const TreeFiles atKill = kill_during_encryption();
+  ASSERT_FALSE(atKill.temporary.empty()) << "the kill did not land in the middle of a write";
+  if (GetParam().point == KillPoint::AfterTwoFilesArrived) {
+    EXPECT_GE(atKill.complete.size(), 2u);
+  }
 
-    start();
-    bind(home());
-    for (const fs::path& leftover : atKill.temporary) {
-        EXPECT_TRUE(wait_for_logs("Removed unfinished temporary file " + leftover.string() + " left by an earlier run"));
-        EXPECT_FALSE(fs::exists(leftover));
-    }
-    EXPECT_EQ(log_count("Removed unfinished temporary file "), atKill.temporary.size());
-    const TreeFiles afterStart = files_below(home() / "tree");
-    EXPECT_TRUE(afterStart.temporary.empty());
-    EXPECT_THAT(afterStart.complete, UnorderedElementsAreArray(atKill.complete));
+  start();
+  bind(home());
+  for (const fs::path& leftover : atKill.temporary) {
+    EXPECT_TRUE(wait_for_logs("Removed unfinished temporary file " + leftover.string() + " left by an earlier run"));
+    EXPECT_FALSE(fs::exists(leftover));
+  }
+  EXPECT_EQ(log_count("Removed unfinished temporary file "), atKill.temporary.size());
+  const TreeFiles afterStart = files_below(home() / "tree");
+  EXPECT_TRUE(afterStart.temporary.empty());
+  EXPECT_THAT(afterStart.complete, UnorderedElementsAreArray(atKill.complete));
 
-    for (const fs::path& file : atKill.complete) {
-        SCOPED_TRACE(file.string());
-        const fs::path relative = file.lexically_relative(home());
-        ASSERT_TRUE(sources_.contains(relative));
-        KeyEngine engine;
-        ASSERT_TRUE(decrypt_file(*context_, file.string(), engine, std::nullopt));
-        EXPECT_TRUE(engine.outputBuffer == sources_[relative]) << "decrypts to other bytes";
-    }
+  for (const fs::path& file : atKill.complete) {
+    SCOPED_TRACE(file.string());
+    const fs::path relative = file.lexically_relative(home());
+    ASSERT_TRUE(sources_.contains(relative));
+    KeyEngine engine;
+    ASSERT_TRUE(decrypt_file(*context_, file.string(), engine, std::nullopt));
+    EXPECT_TRUE(engine.outputBuffer == sources_[relative]) << "decrypts to other bytes";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(KillPoints, KilledEncryptionTest,
@@ -159,54 +148,51 @@ INSTANTIATE_TEST_SUITE_P(KillPoints, KilledEncryptionTest,
                                            KillCase{"AfterTwoFilesArrived", KillPoint::AfterTwoFilesArrived}),
                          [](const auto& test) { return std::string(test.param.name); });
 
-TEST_F(DriveTest, TheStartRemovesOnlyOwnUnfinishedFilesInsideTheDrive)
-{
-    const fs::path drive = home();
-    fs::create_directories(drive / "sub" / "deeper" / ".keypics");
-    fs::create_directories(drive / ".keypics");
-    const std::vector<fs::path> unfinished{drive / ".doc.bin.Ab12Cd.morvatmp",
-                                           drive / "sub" / "deeper" / ".x.AAAAAA.morvatmp",
-                                           drive / "sub" / "deeper" / ".keypics" / ".k.ppm.zZ09yY.morvatmp"};
-    for (const fs::path& file : unfinished)
-        writeFile(file, "unfinished");
+TEST_F(DriveTest, TheStartRemovesOnlyOwnUnfinishedFilesInsideTheDrive) {
+  const fs::path drive = home();
+  fs::create_directories(drive / "sub" / "deeper" / ".keypics");
+  fs::create_directories(drive / ".keypics");
+  const std::vector<fs::path> unfinished{drive / ".doc.bin.Ab12Cd.morvatmp",
+                                         drive / "sub" / "deeper" / ".x.AAAAAA.morvatmp",
+                                         drive / "sub" / "deeper" / ".keypics" / ".k.ppm.zZ09yY.morvatmp"};
+  for (const fs::path& file : unfinished) writeFile(file, "unfinished");
 
-    // Left alone: a drive file whose name only ends like a temporary file, a
-    // folder of that name, a link of that name with its target, a folder
-    // outside the drive reached through a link, and another user's file.
-    const fs::path outside = outside_file("elsewhere/.o.Ab12Cd.morvatmp", "outside the drive");
-    std::vector<fs::path> kept{drive / "notes.morvatmp", drive / ".folder.Ab12Cd.morvatmp",
-                               drive / ".link.Ab12Cd.morvatmp", outside};
-    writeFile(kept[0], "a drive file");
-    fs::create_directory(kept[1]);
-    fs::create_symlink(outside, kept[2]);
-    fs::create_directory_symlink(outside.parent_path(), drive / "linked");
-    const fs::path foreign = drive / ".foreign.Ab12Cd.morvatmp";
-    writeFile(foreign, "someone else's");
-    if (::geteuid() == 0 && ::lchown(foreign.c_str(), 65534, 65534) == 0)
-        kept.push_back(foreign);
-    else
-        fs::remove(foreign);
-    // A folder that cannot be searched is passed over; the start goes on.
-    const fs::path locked = drive / "locked";
-    fs::create_directory(locked);
-    writeFile(locked / ".l.Ab12Cd.morvatmp", "behind a locked door");
-    kept.push_back(locked / ".l.Ab12Cd.morvatmp");
-    fs::permissions(locked, fs::perms::none);
+  // Left alone: a drive file whose name only ends like a temporary file, a
+  // folder of that name, a link of that name with its target, a folder
+  // outside the drive reached through a link, and another user's file.
+  const fs::path outside = outside_file("elsewhere/.o.Ab12Cd.morvatmp", "outside the drive");
+  std::vector<fs::path> kept{drive / "notes.morvatmp", drive / ".folder.Ab12Cd.morvatmp",
+                             drive / ".link.Ab12Cd.morvatmp", outside};
+  writeFile(kept[0], "a drive file");
+  fs::create_directory(kept[1]);
+  fs::create_symlink(outside, kept[2]);
+  fs::create_directory_symlink(outside.parent_path(), drive / "linked");
+  const fs::path foreign = drive / ".foreign.Ab12Cd.morvatmp";
+  writeFile(foreign, "someone else's");
+  if (::geteuid() == 0 && ::lchown(foreign.c_str(), 65534, 65534) == 0)
+    kept.push_back(foreign);
+  else
+    fs::remove(foreign);
+  // A folder that cannot be searched is passed over; the start goes on.
+  const fs::path locked = drive / "locked";
+  fs::create_directory(locked);
+  writeFile(locked / ".l.Ab12Cd.morvatmp", "behind a locked door");
+  kept.push_back(locked / ".l.Ab12Cd.morvatmp");
+  fs::permissions(locked, fs::perms::none);
 
-    {
-        const PermissionChecks asAnyUser;
-        start();
-    }
-    fs::permissions(locked, fs::perms::owner_all);
-    for (const fs::path& file : unfinished) {
-        EXPECT_TRUE(wait_for_logs("Removed unfinished temporary file " + file.string() + " left by an earlier run"));
-        EXPECT_FALSE(fs::exists(file));
-    }
-    for (const fs::path& path : kept)
-        EXPECT_TRUE(fs::exists(fs::symlink_status(path))) << path;
-    EXPECT_EQ(readFile(outside), "outside the drive");
-    EXPECT_EQ(log_count("Removed unfinished temporary file "), unfinished.size());
-    EXPECT_EQ(log_count("ERROR"), 0u);
+  {
+    const PermissionChecks asAnyUser;
+    start();
+  }
+  fs::permissions(locked, fs::perms::owner_all);
+  for (const fs::path& file : unfinished) {
+    EXPECT_TRUE(wait_for_logs("Removed unfinished temporary file " + file.string() + " left by an earlier run"));
+    EXPECT_FALSE(fs::exists(file));
+  }
+  for (const fs::path& path : kept) EXPECT_TRUE(fs::exists(fs::symlink_status(path))) << path;
+  EXPECT_EQ(readFile(outside), "outside the drive");
+  EXPECT_EQ(log_count("Removed unfinished temporary file "), unfinished.size());
+  EXPECT_EQ(log_count("ERROR"), 0u);
 }
 
 }  // namespace

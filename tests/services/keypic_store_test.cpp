@@ -1,112 +1,106 @@
-#include "drive_fixture.h"
-#include "services/service_context.h"
-
 #include <gmock/gmock.h>
 
 #include <future>
 
+#include "drive_fixture.h"
+#include "services/service_context.h"
+
 namespace morva::test {
 namespace {
 
-TEST_F(DriveTest, TheClipboardKeepsOneEntryPerKeypicAndPastesWhatItCounts)
-{
-    start_drive();
-    const fs::path keypic = home() / ".keypics" / Keypic;
-    const fs::path target = home() / "X";
-    fs::create_directories(target / ".keypics");
+TEST_F(DriveTest, TheClipboardKeepsOneEntryPerKeypicAndPastesWhatItCounts) {
+  start_drive();
+  const fs::path keypic = home() / ".keypics" / Keypic;
+  const fs::path target = home() / "X";
+  fs::create_directories(target / ".keypics");
 
-    rms::publish("KeyPicClipboardCopy", keypic.string());
-    rms::publish("KeyPicClipboardCopy", keypic.string());
-    ASSERT_TRUE(wait_for_logs("Adding to clipboard [keypic] " + keypic.string(), 2));
-    EXPECT_TRUE(eventually([&] { return keypic_clipboard_size(*context_) == 1; }));
+  rms::publish("KeyPicClipboardCopy", keypic.string());
+  rms::publish("KeyPicClipboardCopy", keypic.string());
+  ASSERT_TRUE(wait_for_logs("Adding to clipboard [keypic] " + keypic.string(), 2));
+  EXPECT_TRUE(eventually([&] { return keypic_clipboard_size(*context_) == 1; }));
 
-    rms::publish("KeyPicClipboardPaste", target.string());
-    EXPECT_TRUE(wait_for_logs("Pasting 1 items from clipboard to " + target.string()));
-    EXPECT_TRUE(eventually([&] { return fs::exists(target / ".keypics" / Keypic); }));
-    EXPECT_TRUE(wait_for_call("AddKeypicIcon 128x128 " + keypic.string() + " false"));  // X is not shown
-    EXPECT_EQ(readFile(target / ".keypics" / Keypic), readFile(keypic));
+  rms::publish("KeyPicClipboardPaste", target.string());
+  EXPECT_TRUE(wait_for_logs("Pasting 1 items from clipboard to " + target.string()));
+  EXPECT_TRUE(eventually([&] { return fs::exists(target / ".keypics" / Keypic); }));
+  EXPECT_TRUE(wait_for_call("AddKeypicIcon 128x128 " + keypic.string() + " false"));  // X is not shown
+  EXPECT_EQ(readFile(target / ".keypics" / Keypic), readFile(keypic));
 
-    rms::publish("KeyPicClipboardPaste", home().string());  // into its own folder: nothing to copy
-    EXPECT_TRUE(wait_for_logs("Pasting 1 items from clipboard to " + home().string()));
-    EXPECT_TRUE(wait_for_call("AddKeypicIcon 128x128 " + keypic.string() + " true"));
+  rms::publish("KeyPicClipboardPaste", home().string());  // into its own folder: nothing to copy
+  EXPECT_TRUE(wait_for_logs("Pasting 1 items from clipboard to " + home().string()));
+  EXPECT_TRUE(wait_for_call("AddKeypicIcon 128x128 " + keypic.string() + " true"));
 
-    rms::publish("KeyPicClipboardClear", "ignored");
-    rms::publish("KeyPicClipboardClear");
-    EXPECT_TRUE(wait_for_logs("Clearing 1 items from clipboard!"));
-    EXPECT_TRUE(wait_for_logs("Clearing 0 items from clipboard!"));
-    EXPECT_EQ(keypic_clipboard_size(*context_), 0u);
-    EXPECT_EQ(log_count("ERROR"), 0u);
+  rms::publish("KeyPicClipboardClear", "ignored");
+  rms::publish("KeyPicClipboardClear");
+  EXPECT_TRUE(wait_for_logs("Clearing 1 items from clipboard!"));
+  EXPECT_TRUE(wait_for_logs("Clearing 0 items from clipboard!"));
+  EXPECT_EQ(keypic_clipboard_size(*context_), 0u);
+  EXPECT_EQ(log_count("ERROR"), 0u);
 }
 
-TEST_F(DriveTest, ADroppedPictureNeverReplacesAKeypicOfTheSameName)
-{
-    start_drive();
-    const fs::path keypic = home() / ".keypics" / Keypic;
-    const std::string original = readFile(keypic);
-    const fs::path newer = temp_.path() / "newer";
-    fs::create_directory(newer);
-    writeNoisyPpm(newer / Keypic, 50, 50, 9);
+TEST_F(DriveTest, ADroppedPictureNeverReplacesAKeypicOfTheSameName) {
+  start_drive();
+  const fs::path keypic = home() / ".keypics" / Keypic;
+  const std::string original = readFile(keypic);
+  const fs::path newer = temp_.path() / "newer";
+  fs::create_directory(newer);
+  writeNoisyPpm(newer / Keypic, 50, 50, 9);
 
-    publish_pair("KeyPicCopySrc", newer / Keypic, "KeyPicCopyDst", home());
-    publish_pair("KeyPicDecode", newer / Keypic, "KeyPicDecodeShadow", home());
-    EXPECT_TRUE(wait_for_call("AddKeypicIcon 128x128 " + (newer / Keypic).string() + " true"));
-    EXPECT_EQ(readFile(keypic), original);
+  publish_pair("KeyPicCopySrc", newer / Keypic, "KeyPicCopyDst", home());
+  publish_pair("KeyPicDecode", newer / Keypic, "KeyPicDecodeShadow", home());
+  EXPECT_TRUE(wait_for_call("AddKeypicIcon 128x128 " + (newer / Keypic).string() + " true"));
+  EXPECT_EQ(readFile(keypic), original);
 }
 
-TEST_F(DriveTest, ABrokenPictureDroppedUnderAKeypicsNameLeavesTheKeypic)
-{
-    start_drive();
-    const fs::path keypic = home() / ".keypics" / Keypic;
-    const std::string original = readFile(keypic);
-    const fs::path broken = outside_file(Keypic, "P6\nbroken");
+TEST_F(DriveTest, ABrokenPictureDroppedUnderAKeypicsNameLeavesTheKeypic) {
+  start_drive();
+  const fs::path keypic = home() / ".keypics" / Keypic;
+  const std::string original = readFile(keypic);
+  const fs::path broken = outside_file(Keypic, "P6\nbroken");
 
-    publish_pair("KeyPicCopySrc", broken, "KeyPicCopyDst", home());
-    publish_pair("KeyPicDecode", broken, "KeyPicDecodeShadow", home());
-    EXPECT_TRUE(wait_for_logs("ERROR: '" + broken.string() + "' is not a picture; the keypic '" + keypic.string() +
-                              "' stays"));
-    EXPECT_EQ(readFile(keypic), original);
-    EXPECT_EQ(log_count("tag=KeyPicDelete"), 0u);
+  publish_pair("KeyPicCopySrc", broken, "KeyPicCopyDst", home());
+  publish_pair("KeyPicDecode", broken, "KeyPicDecodeShadow", home());
+  EXPECT_TRUE(
+      wait_for_logs("ERROR: '" + broken.string() + "' is not a picture; the keypic '" + keypic.string() + "' stays"));
+  EXPECT_EQ(readFile(keypic), original);
+  EXPECT_EQ(log_count("tag=KeyPicDelete"), 0u);
 }
 
-TEST_F(DriveTest, ABrokenPictureDroppedIntoTheStoreIsDeletedAgain)
-{
-    start_drive();
-    const fs::path broken = outside_file("broken.png", "not a png at all");
-    const fs::path copy = home() / ".keypics" / "broken.png";
+TEST_F(DriveTest, ABrokenPictureDroppedIntoTheStoreIsDeletedAgain) {
+  start_drive();
+  const fs::path broken = outside_file("broken.png", "not a png at all");
+  const fs::path copy = home() / ".keypics" / "broken.png";
 
-    publish_pair("KeyPicCopySrc", broken, "KeyPicCopyDst", home());
-    publish_pair("KeyPicDecode", broken, "KeyPicDecodeShadow", home());
-    EXPECT_TRUE(wait_for_logs("Deleting [keypic] " + copy.string()));
-    EXPECT_TRUE(wait_for_call("RemoveKeypicItem " + copy.string()));
-    EXPECT_FALSE(fs::exists(copy));
-    EXPECT_TRUE(fs::exists(broken));
+  publish_pair("KeyPicCopySrc", broken, "KeyPicCopyDst", home());
+  publish_pair("KeyPicDecode", broken, "KeyPicDecodeShadow", home());
+  EXPECT_TRUE(wait_for_logs("Deleting [keypic] " + copy.string()));
+  EXPECT_TRUE(wait_for_call("RemoveKeypicItem " + copy.string()));
+  EXPECT_FALSE(fs::exists(copy));
+  EXPECT_TRUE(fs::exists(broken));
 }
 
-TEST_F(DriveTest, AKeypicThatNeverArrivesIsGivenUpAfterTheWait)
-{
-    context_ = make_context();
-    context_->keypicArrivalWait = 1500ms;
-    start_services(*context_, home().string());
-    const fs::path missing = home() / ".keypics" / "never.ppm";
-    rms::publish("KeyPicDelete", missing.string());
-    EXPECT_TRUE(wait_for_logs("ERROR: keypic " + missing.string() + " did not appear within 1500ms; nothing deleted"));
+TEST_F(DriveTest, AKeypicThatNeverArrivesIsGivenUpAfterTheWait) {
+  context_ = make_context();
+  context_->keypicArrivalWait = 1500ms;
+  start_services(*context_, home().string());
+  const fs::path missing = home() / ".keypics" / "never.ppm";
+  rms::publish("KeyPicDelete", missing.string());
+  EXPECT_TRUE(wait_for_logs("ERROR: keypic " + missing.string() + " did not appear within 1500ms; nothing deleted"));
 
-    // A keypic that arrives while the worker waits is deleted.
-    rms::publish("KeyPicDelete", (home() / ".keypics" / "late.ppm").string());
-    ASSERT_TRUE(wait_for_logs("Deleting [keypic] " + (home() / ".keypics" / "late.ppm").string()));
-    writeFile(home() / ".keypics" / "late.ppm", "late");
-    EXPECT_TRUE(wait_for_call("RemoveKeypicItem " + (home() / ".keypics" / "late.ppm").string()));
+  // A keypic that arrives while the worker waits is deleted.
+  rms::publish("KeyPicDelete", (home() / ".keypics" / "late.ppm").string());
+  ASSERT_TRUE(wait_for_logs("Deleting [keypic] " + (home() / ".keypics" / "late.ppm").string()));
+  writeFile(home() / ".keypics" / "late.ppm", "late");
+  EXPECT_TRUE(wait_for_call("RemoveKeypicItem " + (home() / ".keypics" / "late.ppm").string()));
 }
 
-TEST_F(DriveTest, StoppingTheServicesEndsTheWaitForAKeypicAtOnce)
-{
-    start_drive();  // the default wait is far longer than this test
-    rms::publish("KeyPicDelete", (home() / ".keypics" / "never.ppm").string());
-    ASSERT_TRUE(wait_for_logs("Deleting [keypic] "));
-    const auto start = std::chrono::steady_clock::now();
-    context_.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
-    EXPECT_EQ(log_count("did not appear"), 0u);
+TEST_F(DriveTest, StoppingTheServicesEndsTheWaitForAKeypicAtOnce) {
+  start_drive();  // the default wait is far longer than this test
+  rms::publish("KeyPicDelete", (home() / ".keypics" / "never.ppm").string());
+  ASSERT_TRUE(wait_for_logs("Deleting [keypic] "));
+  const auto start = std::chrono::steady_clock::now();
+  context_.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  EXPECT_EQ(log_count("did not appear"), 0u);
 }
 
 }  // namespace

@@ -3,8 +3,6 @@
 // do on their own threads.
 #pragma once
 
-#include "services/main_window.h"
-
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -17,122 +15,107 @@
 #include <string>
 #include <vector>
 
+#include "services/main_window.h"
+
 namespace morva::test {
 
 class RecordingMainWindow : public MainWindowOperations {
-public:
-    void SetDriveCaption(const std::filesystem::path& relativeFolder) override
-    {
-        record(fmt::format("SetDriveCaption {}", relativeFolder.string()));
-    }
-    TreeItem EnsureTreeItem(const std::filesystem::path& folder) override
-    {
-        return TreeItem{record(fmt::format("EnsureTreeItem {}", folder.string()))};
-    }
-    TreeItem FindTreeItem(const std::filesystem::path& folder) override
-    {
-        return TreeItem{record(fmt::format("FindTreeItem {}", folder.string()))};
-    }
-    void DeleteTreeItem(TreeItem item) override
-    {
-        record(fmt::format("DeleteTreeItem {}", static_cast<std::uintptr_t>(item)));
-    }
-    std::int32_t InsertFileItem(const std::filesystem::path& entry, bool isFolder) override
-    {
-        return static_cast<std::int32_t>(
-            record(fmt::format("InsertFileItem {} {}", entry.string(), isFolder ? "folder" : "file")));
-    }
-    void RemoveFileItem(const std::filesystem::path& entry) override
-    {
-        record(fmt::format("RemoveFileItem {}", entry.string()));
-    }
-    void SortFileView(std::int32_t column, bool descending) override
-    {
-        record(fmt::format("SortFileView {} {}", column, descending));
-    }
-    SortState GetSortState() override
-    {
-        record("GetSortState");
-        return SortState{};
-    }
-    void SetFileViewRedraw(bool on) override { record(fmt::format("SetFileViewRedraw {}", on)); }
-    void ClearFileView() override { record("ClearFileView"); }
-    void ClearKeypicView() override { record("ClearKeypicView"); }
-    std::int64_t AddKeypicIcon(const IconImage& icon, const std::filesystem::path& keypic, bool addRow) override
-    {
-        return static_cast<std::int64_t>(
-            record(fmt::format("AddKeypicIcon {}x{} {} {}", icon.width, icon.height, keypic.string(), addRow)));
-    }
-    std::int32_t InsertKeypicItem(const std::filesystem::path& keypic, std::int64_t imageIndex) override
-    {
-        return static_cast<std::int32_t>(record(fmt::format("InsertKeypicItem {} {}", keypic.string(), imageIndex)));
-    }
-    void RemoveKeypicItem(const std::filesystem::path& keypic) override
-    {
-        record(fmt::format("RemoveKeypicItem {}", keypic.string()));
-    }
+ public:
+  void SetDriveCaption(const std::filesystem::path& relativeFolder) override {
+    record(fmt::format("SetDriveCaption {}", relativeFolder.string()));
+  }
+  TreeItem EnsureTreeItem(const std::filesystem::path& folder) override {
+    return TreeItem{record(fmt::format("EnsureTreeItem {}", folder.string()))};
+  }
+  TreeItem FindTreeItem(const std::filesystem::path& folder) override {
+    return TreeItem{record(fmt::format("FindTreeItem {}", folder.string()))};
+  }
+  void DeleteTreeItem(TreeItem item) override {
+    record(fmt::format("DeleteTreeItem {}", static_cast<std::uintptr_t>(item)));
+  }
+  std::int32_t InsertFileItem(const std::filesystem::path& entry, bool isFolder) override {
+    return static_cast<std::int32_t>(
+        record(fmt::format("InsertFileItem {} {}", entry.string(), isFolder ? "folder" : "file")));
+  }
+  void RemoveFileItem(const std::filesystem::path& entry) override {
+    record(fmt::format("RemoveFileItem {}", entry.string()));
+  }
+  void SortFileView(std::int32_t column, bool descending) override {
+    record(fmt::format("SortFileView {} {}", column, descending));
+  }
+  SortState GetSortState() override {
+    record("GetSortState");
+    return SortState{};
+  }
+  void SetFileViewRedraw(bool on) override { record(fmt::format("SetFileViewRedraw {}", on)); }
+  void ClearFileView() override { record("ClearFileView"); }
+  void ClearKeypicView() override { record("ClearKeypicView"); }
+  std::int64_t AddKeypicIcon(const IconImage& icon, const std::filesystem::path& keypic, bool addRow) override {
+    return static_cast<std::int64_t>(
+        record(fmt::format("AddKeypicIcon {}x{} {} {}", icon.width, icon.height, keypic.string(), addRow)));
+  }
+  std::int32_t InsertKeypicItem(const std::filesystem::path& keypic, std::int64_t imageIndex) override {
+    return static_cast<std::int32_t>(record(fmt::format("InsertKeypicItem {} {}", keypic.string(), imageIndex)));
+  }
+  void RemoveKeypicItem(const std::filesystem::path& keypic) override {
+    record(fmt::format("RemoveKeypicItem {}", keypic.string()));
+  }
 
-    void AppendLogLine(const std::string& line) override
-    {
-        std::lock_guard lock(mutex_);
-        if (!failingText_.empty() && line.find(failingText_) != std::string::npos)
-            throw std::runtime_error("the log pane refused a line");
-        logLines_.push_back(line);
-        changed_.notify_all();
-    }
+  void AppendLogLine(const std::string& line) override {
+    std::lock_guard lock(mutex_);
+    if (!failingText_.empty() && line.find(failingText_) != std::string::npos)
+      throw std::runtime_error("the log pane refused a line");
+    logLines_.push_back(line);
+    changed_.notify_all();
+  }
 
-    // AppendLogLine throws std::runtime_error for lines that contain the text.
-    void refuse_log_lines_with(std::string text)
-    {
-        std::lock_guard lock(mutex_);
-        failingText_ = std::move(text);
-    }
+  // AppendLogLine throws std::runtime_error for lines that contain the text.
+  void refuse_log_lines_with(std::string text) {
+    std::lock_guard lock(mutex_);
+    failingText_ = std::move(text);
+  }
 
-    std::vector<std::string> log_lines() const
-    {
-        std::lock_guard lock(mutex_);
-        return logLines_;
-    }
+  std::vector<std::string> log_lines() const {
+    std::lock_guard lock(mutex_);
+    return logLines_;
+  }
 
-    std::vector<std::string> calls() const
-    {
-        std::lock_guard lock(mutex_);
-        return calls_;
-    }
+  std::vector<std::string> calls() const {
+    std::lock_guard lock(mutex_);
+    return calls_;
+  }
 
-    // Waits until a log line contains the text; returns that line, or nothing
-    // after the timeout.
-    std::optional<std::string> wait_for_log_line(const std::string& text,
-                                                 std::chrono::seconds timeout = std::chrono::seconds(30)) const
-    {
-        std::unique_lock lock(mutex_);
-        std::optional<std::string> found;
-        changed_.wait_for(lock, timeout, [&] {
-            const auto line = std::find_if(logLines_.begin(), logLines_.end(),
-                                           [&](const std::string& candidate) { return candidate.find(text) != std::string::npos; });
-            if (line != logLines_.end())
-                found = *line;
-            return found.has_value();
-        });
-        return found;
-    }
+  // Waits until a log line contains the text; returns that line, or nothing
+  // after the timeout.
+  std::optional<std::string> wait_for_log_line(const std::string& text,
+                                               std::chrono::seconds timeout = std::chrono::seconds(30)) const {
+    std::unique_lock lock(mutex_);
+    std::optional<std::string> found;
+    changed_.wait_for(lock, timeout, [&] {
+      const auto line = std::find_if(logLines_.begin(), logLines_.end(), [&](const std::string& candidate) {
+        return candidate.find(text) != std::string::npos;
+      });
+      if (line != logLines_.end()) found = *line;
+      return found.has_value();
+    });
+    return found;
+  }
 
-private:
-    // Records the call; returns its 1-based number, which the fake hands out
-    // as tree item, row or image index.
-    std::size_t record(std::string call)
-    {
-        std::lock_guard lock(mutex_);
-        calls_.push_back(std::move(call));
-        changed_.notify_all();
-        return calls_.size();
-    }
+ private:
+  // Records the call; returns its 1-based number, which the fake hands out
+  // as tree item, row or image index.
+  std::size_t record(std::string call) {
+    std::lock_guard lock(mutex_);
+    calls_.push_back(std::move(call));
+    changed_.notify_all();
+    return calls_.size();
+  }
 
-    mutable std::mutex mutex_;
-    mutable std::condition_variable changed_;
-    std::vector<std::string> calls_;
-    std::vector<std::string> logLines_;
-    std::string failingText_;
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  std::vector<std::string> calls_;
+  std::vector<std::string> logLines_;
+  std::string failingText_;
 };
 
 }  // namespace morva::test

@@ -3,19 +3,18 @@
 // the log (verbose logging off) nor on standard error; a decrypted copy is
 // readable by its owner only, whatever the umask, and replaces a link at its
 // name instead of writing through it.
-#include "drive_fixture.h"
-#include "engine/key_engine.h"
-#include "services/decryption.h"
-
-#include <gmock/gmock.h>
-
 #include <fmt/format.h>
+#include <gmock/gmock.h>
 #include <sys/stat.h>
 
 #include <functional>
 #include <iostream>
 #include <map>
 #include <sstream>
+
+#include "drive_fixture.h"
+#include "engine/key_engine.h"
+#include "services/decryption.h"
 
 namespace morva::test {
 namespace {
@@ -26,199 +25,189 @@ using ::testing::Not;
 
 const std::string Nonce = "0123456789abcdefABCDEF0123456789";
 
-mode_t mode_of(const fs::path& path)
-{
-    struct stat status {};
-    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
-    return status.st_mode & 07777;
+mode_t mode_of(const fs::path& path) {
+  struct stat status {};
+  EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+  return status.st_mode & 07777;
 }
 
 class HostilePathTest : public DriveTest {
-protected:
-    // The test's folder outside the drive, with a drive-like folder "outside"
-    // in it that a request could otherwise write to; "link" inside the
-    // drive leads there.
-    void SetUp() override
-    {
-        start_drive();
-        fs::create_directories(home() / "sub" / ".keypics");
-        for (const fs::path& folder : {temp_.path(), outside(), outside() / "deeper"}) {
-            fs::create_directories(folder / ".keypics");
-            writeFile(folder / "precious.txt", "keep me");
-            writeNoisyPpm(folder / ".keypics" / Keypic, 48, 48, 3);
-        }
-        fs::create_directory_symlink(outside(), home() / "link");
-        bind(home());
-        bind(outside());  // so that only the drive's bounds stop an encryption there
-        picture_ = outside_file("picture.ppm", "");
-        writeNoisyPpm(picture_, 8, 8, 5);
-        plain_ = outside_file("plain.txt", "plain words");
-        encrypted_ = outside_file("encrypted.bin", Nonce + "ciphertext");
-        plainFolder_ = outside_file("plain-folder/a.txt", "a").parent_path();
-        encryptedFolder_ = outside_file("encrypted-folder/b.bin", Nonce + "b").parent_path();
+ protected:
+  // The test's folder outside the drive, with a drive-like folder "outside"
+  // in it that a request could otherwise write to; "link" inside the
+  // drive leads there.
+  void SetUp() override {
+    start_drive();
+    fs::create_directories(home() / "sub" / ".keypics");
+    for (const fs::path& folder : {temp_.path(), outside(), outside() / "deeper"}) {
+      fs::create_directories(folder / ".keypics");
+      writeFile(folder / "precious.txt", "keep me");
+      writeNoisyPpm(folder / ".keypics" / Keypic, 48, 48, 3);
     }
+    fs::create_directory_symlink(outside(), home() / "link");
+    bind(home());
+    bind(outside());  // so that only the drive's bounds stop an encryption there
+    picture_ = outside_file("picture.ppm", "");
+    writeNoisyPpm(picture_, 8, 8, 5);
+    plain_ = outside_file("plain.txt", "plain words");
+    encrypted_ = outside_file("encrypted.bin", Nonce + "ciphertext");
+    plainFolder_ = outside_file("plain-folder/a.txt", "a").parent_path();
+    encryptedFolder_ = outside_file("encrypted-folder/b.bin", Nonce + "b").parent_path();
+  }
 
-    fs::path outside() const { return temp_.path() / "outside"; }
+  fs::path outside() const { return temp_.path() / "outside"; }
 
-    // Everything outside the drive: path -> size and hash of the content,
-    // "dir" for a folder.
-    std::map<std::string, std::string> outside_snapshot() const
-    {
-        std::map<std::string, std::string> entries;
-        for (auto entry = fs::recursive_directory_iterator(temp_.path()); entry != fs::recursive_directory_iterator();
-             ++entry) {
-            if (entry->path() == home()) {
-                entry.disable_recursion_pending();
-                continue;
-            }
-            const std::string content = entry->is_directory() ? "" : readFile(entry->path());
-            entries[entry->path().string()] = entry->is_directory()
-                                                  ? "dir"
-                                                  : fmt::format("{} bytes #{:x}", content.size(),
-                                                                std::hash<std::string>{}(content));
-        }
-        return entries;
+  // Everything outside the drive: path -> size and hash of the content,
+  // "dir" for a folder.
+  std::map<std::string, std::string> outside_snapshot() const {
+    std::map<std::string, std::string> entries;
+    for (auto entry = fs::recursive_directory_iterator(temp_.path()); entry != fs::recursive_directory_iterator();
+         ++entry) {
+      if (entry->path() == home()) {
+        entry.disable_recursion_pending();
+        continue;
+      }
+      const std::string content = entry->is_directory() ? "" : readFile(entry->path());
+      entries[entry->path().string()] =
+          entry->is_directory() ? "dir"
+                                : fmt::format("{} bytes #{:x}", content.size(), std::hash<std::string>{}(content));
     }
+    return entries;
+  }
 
-    std::size_t refusals() const
-    {
-        return log_count("is not inside the drive") + log_count("is not a keypic of the drive");
-    }
+  std::size_t refusals() const {
+    return log_count("is not inside the drive") + log_count("is not a keypic of the drive");
+  }
 
-    fs::path picture_, plain_, encrypted_, plainFolder_, encryptedFolder_;
+  fs::path picture_, plain_, encrypted_, plainFolder_, encryptedFolder_;
 };
 
-TEST_F(HostilePathTest, NoRequestReachesOutsideTheDrive)
-{
-    // Folder texts, relative ones to the current directory (the home folder),
-    // that all lead out of the drive.
-    const std::vector<std::string> folders{"..",
-                                           "../outside",
-                                           "sub/../../outside",
-                                           outside().string(),
-                                           (home() / "link").string(),
-                                           (home() / "link" / "deeper").string(),
-                                           (home() / "sub" / ".." / ".." / "outside").string()};
-    using Publish = std::function<void(const std::string& folder)>;
-    const auto pair = [](const char* sourceTag, const fs::path& source, const char* destinationTag) {
-        return [=](const std::string& folder) { publish_pair(sourceTag, source, destinationTag, folder); };
-    };
-    const std::vector<std::pair<const char*, Publish>> requests{
-        {"FolderNew", [](const std::string& folder) { publish_pair("FolderNew1", folder, "FolderNew2", "made"); }},
-        {"FolderOpen", [](const std::string& folder) { rms::publish("FolderOpen", folder); }},
-        {"KeyPicCopy", pair("KeyPicCopySrc", picture_, "KeyPicCopyDst")},
-        {"KeyPicDelete", [](const std::string& folder) { rms::publish("KeyPicDelete", folder + "/.keypics/key.ppm"); }},
-        {"UnknownDelete", [](const std::string& folder) { rms::publish("UnknownDelete", folder + "/precious.txt"); }},
-        {"EncryptUnknown file", pair("EncryptUnknownSrc", plain_, "EncryptUnknownDst")},
-        {"EncryptUnknown folder", pair("EncryptUnknownSrc", plainFolder_, "EncryptUnknownDst")},
-        {"EncryptFile", pair("EncryptFileSrc", plain_, "EncryptFileDst")},
-        {"CopyUnknown file", pair("CopyUnknownSrc", encrypted_, "CopyUnknownDst")},
-        {"CopyUnknown folder", pair("CopyUnknownSrc", encryptedFolder_, "CopyUnknownDst")},
-        {"CopyFile", pair("CopyFileSrc", encrypted_, "CopyFileDst")},
-    };
-    // Entries to delete that are, or lie outside, the drive's bounds.
-    const std::vector<std::pair<const char*, std::string>> deletions{
-        {"UnknownDelete", ".."},
-        {"UnknownDelete", "../outside"},
-        {"UnknownDelete", "/"},
-        {"UnknownDelete", home().string()},
-        {"UnknownDelete", (home() / "..").string()},
-        {"KeyPicDelete", "../outside/precious.txt"},
-        {"KeyPicDelete", (home() / "sub" / "not-a-keypic").string()},
-    };
-    writeFile(home() / "sub" / "not-a-keypic", "stays");
-    const auto before = outside_snapshot();
+TEST_F(HostilePathTest, NoRequestReachesOutsideTheDrive) {
+  // Folder texts, relative ones to the current directory (the home folder),
+  // that all lead out of the drive.
+  const std::vector<std::string> folders{"..",
+                                         "../outside",
+                                         "sub/../../outside",
+                                         outside().string(),
+                                         (home() / "link").string(),
+                                         (home() / "link" / "deeper").string(),
+                                         (home() / "sub" / ".." / ".." / "outside").string()};
+  using Publish = std::function<void(const std::string& folder)>;
+  const auto pair = [](const char* sourceTag, const fs::path& source, const char* destinationTag) {
+    return [=](const std::string& folder) { publish_pair(sourceTag, source, destinationTag, folder); };
+  };
+  const std::vector<std::pair<const char*, Publish>> requests{
+      {"FolderNew", [](const std::string& folder) { publish_pair("FolderNew1", folder, "FolderNew2", "made"); }},
+      {"FolderOpen", [](const std::string& folder) { rms::publish("FolderOpen", folder); }},
+      {"KeyPicCopy", pair("KeyPicCopySrc", picture_, "KeyPicCopyDst")},
+      {"KeyPicDelete", [](const std::string& folder) { rms::publish("KeyPicDelete", folder + "/.keypics/key.ppm"); }},
+      {"UnknownDelete", [](const std::string& folder) { rms::publish("UnknownDelete", folder + "/precious.txt"); }},
+      {"EncryptUnknown file", pair("EncryptUnknownSrc", plain_, "EncryptUnknownDst")},
+      {"EncryptUnknown folder", pair("EncryptUnknownSrc", plainFolder_, "EncryptUnknownDst")},
+      {"EncryptFile", pair("EncryptFileSrc", plain_, "EncryptFileDst")},
+      {"CopyUnknown file", pair("CopyUnknownSrc", encrypted_, "CopyUnknownDst")},
+      {"CopyUnknown folder", pair("CopyUnknownSrc", encryptedFolder_, "CopyUnknownDst")},
+      {"CopyFile", pair("CopyFileSrc", encrypted_, "CopyFileDst")},
+  };
+  // Entries to delete that are, or lie outside, the drive's bounds.
+  const std::vector<std::pair<const char*, std::string>> deletions{
+      {"UnknownDelete", ".."},
+      {"UnknownDelete", "../outside"},
+      {"UnknownDelete", "/"},
+      {"UnknownDelete", home().string()},
+      {"UnknownDelete", (home() / "..").string()},
+      {"KeyPicDelete", "../outside/precious.txt"},
+      {"KeyPicDelete", (home() / "sub" / "not-a-keypic").string()},
+  };
+  writeFile(home() / "sub" / "not-a-keypic", "stays");
+  const auto before = outside_snapshot();
 
-    for (const auto& [name, publish] : requests)
-        for (const std::string& folder : folders)
-            publish(folder);
-    for (const auto& [tag, path] : deletions)
-        rms::publish(tag, path);
+  for (const auto& [name, publish] : requests)
+    for (const std::string& folder : folders) publish(folder);
+  for (const auto& [tag, path] : deletions) rms::publish(tag, path);
 
-    const std::size_t expected = requests.size() * folders.size() + deletions.size();
-    EXPECT_TRUE(eventually([&] { return refusals() >= expected; }, 60s)) << refusals() << " of " << expected;
-    EXPECT_EQ(outside_snapshot(), before);
-    EXPECT_EQ(readFile(home() / "sub" / "not-a-keypic"), "stays");
-    EXPECT_TRUE(fs::is_directory(home() / ".keypics"));
-    EXPECT_THAT(window_->log_lines(), Not(Contains(HasSubstr("Opening "))));
-    EXPECT_EQ(fs::current_path(), home());
+  const std::size_t expected = requests.size() * folders.size() + deletions.size();
+  EXPECT_TRUE(eventually([&] { return refusals() >= expected; }, 60s)) << refusals() << " of " << expected;
+  EXPECT_EQ(outside_snapshot(), before);
+  EXPECT_EQ(readFile(home() / "sub" / "not-a-keypic"), "stays");
+  EXPECT_TRUE(fs::is_directory(home() / ".keypics"));
+  EXPECT_THAT(window_->log_lines(), Not(Contains(HasSubstr("Opening "))));
+  EXPECT_EQ(fs::current_path(), home());
 
-    // A link inside the drive is removed as a link; where it led is left alone.
-    rms::publish("UnknownDelete", (home() / "link").string());
-    EXPECT_TRUE(eventually([&] { return !fs::is_symlink(home() / "link"); }));
-    EXPECT_EQ(outside_snapshot(), before);
+  // A link inside the drive is removed as a link; where it led is left alone.
+  rms::publish("UnknownDelete", (home() / "link").string());
+  EXPECT_TRUE(eventually([&] { return !fs::is_symlink(home() / "link"); }));
+  EXPECT_EQ(outside_snapshot(), before);
 }
 
 // Collects standard error while alive.
 class StandardErrorCapture {
-public:
-    StandardErrorCapture() : saved_(std::cerr.rdbuf(captured_.rdbuf())) {}
-    ~StandardErrorCapture() { std::cerr.rdbuf(saved_); }
-    StandardErrorCapture(const StandardErrorCapture&) = delete;
-    StandardErrorCapture& operator=(const StandardErrorCapture&) = delete;
-    std::string text() const { return captured_.str(); }
+ public:
+  StandardErrorCapture() : saved_(std::cerr.rdbuf(captured_.rdbuf())) {}
+  ~StandardErrorCapture() { std::cerr.rdbuf(saved_); }
+  StandardErrorCapture(const StandardErrorCapture&) = delete;
+  StandardErrorCapture& operator=(const StandardErrorCapture&) = delete;
+  std::string text() const { return captured_.str(); }
 
-private:
-    std::ostringstream captured_;
-    std::streambuf* saved_;
+ private:
+  std::ostringstream captured_;
+  std::streambuf* saved_;
 };
 
-TEST_F(DriveTest, APinShowsNeitherInTheLogWithoutVerboseLoggingNorOnStandardError)
-{
-    const std::string pin = "Distinctive-pin-480213";
-    StandardErrorCapture standardError;
-    start_drive();
-    context_->verboseLogging = false;
-    const auto expiry = std::chrono::duration_cast<std::chrono::seconds>(MayFirst13h.time_since_epoch()) + 600s;
-    rms::publish_group({rms::Event("KeyPicBind1", home().string()), rms::Event("KeyPicBind2", Keypic),
-                        rms::Event("KeyPicBind3", pin), rms::Event("KeyPicBind4", std::int64_t{expiry.count()})});
-    ASSERT_TRUE(eventually([&] { return find_binding(*context_, home().string(), true).found; }));
+TEST_F(DriveTest, APinShowsNeitherInTheLogWithoutVerboseLoggingNorOnStandardError) {
+  const std::string pin = "Distinctive-pin-480213";
+  StandardErrorCapture standardError;
+  start_drive();
+  context_->verboseLogging = false;
+  const auto expiry = std::chrono::duration_cast<std::chrono::seconds>(MayFirst13h.time_since_epoch()) + 600s;
+  rms::publish_group({rms::Event("KeyPicBind1", home().string()), rms::Event("KeyPicBind2", Keypic),
+                      rms::Event("KeyPicBind3", pin), rms::Event("KeyPicBind4", std::int64_t{expiry.count()})});
+  ASSERT_TRUE(eventually([&] { return find_binding(*context_, home().string(), true).found; }));
 
-    // Every road the PIN takes: encryption, decryption to memory and to a
-    // file, and the failures of each.
-    publish_pair("EncryptUnknownSrc", outside_file("letter.txt", "dear diary"), "EncryptUnknownDst", home());
-    ASSERT_TRUE(wait_for_logs("... encrypt took "));
-    KeyEngine inMemory;
-    EXPECT_TRUE(decrypt_file(*context_, (home() / "letter.txt").string(), inMemory, std::nullopt));
-    KeyEngine toFile;
-    EXPECT_TRUE(decrypt_file(*context_, (home() / "letter.txt").string(), toFile, (temp_.path() / "out.txt").string()));
-    writeFile(home() / "forged.txt", Nonce + "not a real ciphertext at all");
-    KeyEngine forged;
-    EXPECT_FALSE(decrypt_file(*context_, (home() / "forged.txt").string(), forged, std::nullopt));
-    fs::remove(home() / ".keypics" / Keypic);
-    publish_pair("EncryptUnknownSrc", outside_file("second.txt", "x"), "EncryptUnknownDst", home());
-    ASSERT_TRUE(wait_for_logs("QuorVane encrypt exception:"));
-    context_.reset();  // every worker has ended before standard error is read
+  // Every road the PIN takes: encryption, decryption to memory and to a
+  // file, and the failures of each.
+  publish_pair("EncryptUnknownSrc", outside_file("letter.txt", "dear diary"), "EncryptUnknownDst", home());
+  ASSERT_TRUE(wait_for_logs("... encrypt took "));
+  KeyEngine inMemory;
+  EXPECT_TRUE(decrypt_file(*context_, (home() / "letter.txt").string(), inMemory, std::nullopt));
+  KeyEngine toFile;
+  EXPECT_TRUE(decrypt_file(*context_, (home() / "letter.txt").string(), toFile, (temp_.path() / "out.txt").string()));
+  writeFile(home() / "forged.txt", Nonce + "not a real ciphertext at all");
+  KeyEngine forged;
+  EXPECT_FALSE(decrypt_file(*context_, (home() / "forged.txt").string(), forged, std::nullopt));
+  fs::remove(home() / ".keypics" / Keypic);
+  publish_pair("EncryptUnknownSrc", outside_file("second.txt", "x"), "EncryptUnknownDst", home());
+  ASSERT_TRUE(wait_for_logs("QuorVane encrypt exception:"));
+  context_.reset();  // every worker has ended before standard error is read
 
-    const auto lines = window_->log_lines();
-    EXPECT_THAT(lines, Contains(HasSubstr("Creating binding for PIN ******")));
-    EXPECT_THAT(lines, Not(Contains(HasSubstr("Distinctive"))));
-    EXPECT_THAT(standardError.text(), Not(HasSubstr("Distinctive")));
+  const auto lines = window_->log_lines();
+  EXPECT_THAT(lines, Contains(HasSubstr("Creating binding for PIN ******")));
+  EXPECT_THAT(lines, Not(Contains(HasSubstr("Distinctive"))));
+  EXPECT_THAT(standardError.text(), Not(HasSubstr("Distinctive")));
 }
 
-TEST_F(DriveTest, ADecryptedCopyIsOwnerOnlyWhateverTheUmaskAndNeverWritesThroughALink)
-{
-    start_drive();
-    bind(home());
-    publish_pair("EncryptUnknownSrc", outside_file("note.txt", "the secret note"), "EncryptUnknownDst", home());
-    ASSERT_TRUE(wait_for_logs("... encrypt took "));
-    const fs::path privateFolder = temp_.path() / "private";
-    fs::create_directory(privateFolder);
-    const fs::path victim = outside_file("victim.txt", "not to be touched");
-    fs::create_symlink(victim, privateFolder / "linked.txt");
-    writeFile(privateFolder / "older.txt", "an older copy, readable by all");
-    fs::permissions(privateFolder / "older.txt", fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+TEST_F(DriveTest, ADecryptedCopyIsOwnerOnlyWhateverTheUmaskAndNeverWritesThroughALink) {
+  start_drive();
+  bind(home());
+  publish_pair("EncryptUnknownSrc", outside_file("note.txt", "the secret note"), "EncryptUnknownDst", home());
+  ASSERT_TRUE(wait_for_logs("... encrypt took "));
+  const fs::path privateFolder = temp_.path() / "private";
+  fs::create_directory(privateFolder);
+  const fs::path victim = outside_file("victim.txt", "not to be touched");
+  fs::create_symlink(victim, privateFolder / "linked.txt");
+  writeFile(privateFolder / "older.txt", "an older copy, readable by all");
+  fs::permissions(privateFolder / "older.txt", fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
 
-    const mode_t savedUmask = ::umask(0);
-    for (const char* name : {"fresh.txt", "linked.txt", "older.txt"}) {
-        KeyEngine engine;
-        EXPECT_TRUE(decrypt_file(*context_, (home() / "note.txt").string(), engine, (privateFolder / name).string()));
-        EXPECT_EQ(readFile(privateFolder / name), "the secret note") << name;
-        EXPECT_EQ(mode_of(privateFolder / name), 0600u) << name;
-    }
-    ::umask(savedUmask);
-    EXPECT_EQ(readFile(victim), "not to be touched");
-    EXPECT_EQ(std::distance(fs::directory_iterator(privateFolder), fs::directory_iterator()), 3);
+  const mode_t savedUmask = ::umask(0);
+  for (const char* name : {"fresh.txt", "linked.txt", "older.txt"}) {
+    KeyEngine engine;
+    EXPECT_TRUE(decrypt_file(*context_, (home() / "note.txt").string(), engine, (privateFolder / name).string()));
+    EXPECT_EQ(readFile(privateFolder / name), "the secret note") << name;
+    EXPECT_EQ(mode_of(privateFolder / name), 0600u) << name;
+  }
+  ::umask(savedUmask);
+  EXPECT_EQ(readFile(victim), "not to be touched");
+  EXPECT_EQ(std::distance(fs::directory_iterator(privateFolder), fs::directory_iterator()), 3);
 }
 
 }  // namespace

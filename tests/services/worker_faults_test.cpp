@@ -2,190 +2,183 @@
 // removed while it is encrypted, a keypic deleted while a binding uses it, a
 // binding that runs out in the middle of a tree. Each file concerned gets its
 // log line, nothing half made is left, and the workers take the next request.
-#include "drive_fixture.h"
-#include "permission_checks.h"
-#include "services/decryption.h"
-
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <map>
 
+#include "drive_fixture.h"
+#include "permission_checks.h"
+#include "services/decryption.h"
+
 namespace morva::test {
 namespace {
 
 class WorkerFaultTest : public DriveTest {
-protected:
-    // Whether a message line names the path as having failed.
-    bool reported(const fs::path& path) const
-    {
-        const auto lines = messages();
-        return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
-            return (line.find("ERROR: ") != std::string::npos || line.find(" exception:") != std::string::npos) &&
-                   line.find(path.string()) != std::string::npos;
-        });
-    }
+ protected:
+  // Whether a message line names the path as having failed.
+  bool reported(const fs::path& path) const {
+    const auto lines = messages();
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+      return (line.find("ERROR: ") != std::string::npos || line.find(" exception:") != std::string::npos) &&
+             line.find(path.string()) != std::string::npos;
+    });
+  }
 
-    // Drops a file and checks that it arrives and decrypts back: the workers
-    // are still there after what happened before. Its turn comes after every
-    // earlier request, so their log lines are in the pane by then.
-    void expect_a_later_file_arrives(const fs::path& destination)
-    {
-        const fs::path later = outside_file("later.txt", "a later file");
-        publish_pair("EncryptUnknownSrc", later, "EncryptUnknownDst", destination);
-        ASSERT_TRUE(wait_for_logs("Encrypting " + later.string() + "..."));
-        const fs::path arrived = destination / "later.txt";
-        ASSERT_TRUE(eventually([&] { return fs::exists(arrived); }));
-        KeyEngine engine;
-        ASSERT_TRUE(decrypt_file(*context_, arrived.string(), engine, std::nullopt));
-        EXPECT_EQ(engine.outputBuffer, "a later file");
-    }
+  // Drops a file and checks that it arrives and decrypts back: the workers
+  // are still there after what happened before. Its turn comes after every
+  // earlier request, so their log lines are in the pane by then.
+  void expect_a_later_file_arrives(const fs::path& destination) {
+    const fs::path later = outside_file("later.txt", "a later file");
+    publish_pair("EncryptUnknownSrc", later, "EncryptUnknownDst", destination);
+    ASSERT_TRUE(wait_for_logs("Encrypting " + later.string() + "..."));
+    const fs::path arrived = destination / "later.txt";
+    ASSERT_TRUE(eventually([&] { return fs::exists(arrived); }));
+    KeyEngine engine;
+    ASSERT_TRUE(decrypt_file(*context_, arrived.string(), engine, std::nullopt));
+    EXPECT_EQ(engine.outputBuffer, "a later file");
+  }
 };
 
-TEST_F(WorkerFaultTest, UnreadableSourcesAreReportedAndNothingOfThemArrives)
-{
-    const PermissionChecks asAnyUser;  // before the start, so that the workers have no way round
-    start_drive();
-    bind(home());
-    const fs::path locked = outside_file("locked.txt", "no access");
-    fs::permissions(locked, fs::perms::none);
-    const fs::path pipe = temp_.path() / "outside" / "pipe";
-    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);  // reading it would wait for a writer for ever
-    const fs::path readable = outside_file("tree/readable.txt", "fine");
-    const fs::path lockedFolder = readable.parent_path() / "locked-folder";
-    fs::create_directory(lockedFolder);
-    writeFile(lockedFolder / "inside.txt", "out of reach");
-    fs::permissions(lockedFolder, fs::perms::none);
+TEST_F(WorkerFaultTest, UnreadableSourcesAreReportedAndNothingOfThemArrives) {
+  const PermissionChecks asAnyUser;  // before the start, so that the workers have no way round
+  start_drive();
+  bind(home());
+  const fs::path locked = outside_file("locked.txt", "no access");
+  fs::permissions(locked, fs::perms::none);
+  const fs::path pipe = temp_.path() / "outside" / "pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);  // reading it would wait for a writer for ever
+  const fs::path readable = outside_file("tree/readable.txt", "fine");
+  const fs::path lockedFolder = readable.parent_path() / "locked-folder";
+  fs::create_directory(lockedFolder);
+  writeFile(lockedFolder / "inside.txt", "out of reach");
+  fs::permissions(lockedFolder, fs::perms::none);
 
-    for (const fs::path& source : {locked, pipe, readable.parent_path()})
-        publish_pair("EncryptUnknownSrc", source, "EncryptUnknownDst", home());
-    for (const fs::path& source : {locked, pipe})
-        publish_pair("CopyUnknownSrc", source, "CopyUnknownDst", home());
+  for (const fs::path& source : {locked, pipe, readable.parent_path()})
+    publish_pair("EncryptUnknownSrc", source, "EncryptUnknownDst", home());
+  for (const fs::path& source : {locked, pipe}) publish_pair("CopyUnknownSrc", source, "CopyUnknownDst", home());
 
-    EXPECT_TRUE(wait_for_logs("QuorVane encrypt exception:Unable to open " + locked.string()));
-    EXPECT_TRUE(eventually([&] { return reported(pipe) && reported(lockedFolder); }));
-    for (const fs::path& source : {locked, pipe})
-        EXPECT_TRUE(wait_for_logs("ERROR: file '" + source.string() + "' NOT previously encrypted by MorvaDrive!"));
-    EXPECT_TRUE(eventually([&] { return fs::exists(home() / "tree" / "readable.txt"); }));
-    expect_a_later_file_arrives(home());
-    EXPECT_FALSE(fs::exists(home() / "locked.txt"));
-    EXPECT_FALSE(fs::exists(home() / "pipe"));
-    EXPECT_TRUE(fs::is_empty(home() / "tree" / "locked-folder" / ".keypics"));
-    fs::permissions(lockedFolder, fs::perms::owner_all);
+  EXPECT_TRUE(wait_for_logs("QuorVane encrypt exception:Unable to open " + locked.string()));
+  EXPECT_TRUE(eventually([&] { return reported(pipe) && reported(lockedFolder); }));
+  for (const fs::path& source : {locked, pipe})
+    EXPECT_TRUE(wait_for_logs("ERROR: file '" + source.string() + "' NOT previously encrypted by MorvaDrive!"));
+  EXPECT_TRUE(eventually([&] { return fs::exists(home() / "tree" / "readable.txt"); }));
+  expect_a_later_file_arrives(home());
+  EXPECT_FALSE(fs::exists(home() / "locked.txt"));
+  EXPECT_FALSE(fs::exists(home() / "pipe"));
+  EXPECT_TRUE(fs::is_empty(home() / "tree" / "locked-folder" / ".keypics"));
+  fs::permissions(lockedFolder, fs::perms::owner_all);
 }
 
-TEST_F(WorkerFaultTest, AFolderRemovedWhileItIsEncryptedLosesOnlyWhatWasNotYetRead)
-{
-    start_drive();
-    bind(home());
-    std::map<fs::path, std::string> files;  // path inside the tree -> bytes
-    for (int index = 0; index < 6; ++index)
-        files[fmt::format("file{}.bin", index)] = repeatedPatternBytes(2 << 20, static_cast<unsigned>(index));
-    files["sub/inner.bin"] = patternBytes(1000, 9);
-    for (const auto& [relative, bytes] : files)
-        outside_file(fs::path("tree") / relative, bytes);
-    const fs::path tree = temp_.path() / "outside" / "tree";
+TEST_F(WorkerFaultTest, AFolderRemovedWhileItIsEncryptedLosesOnlyWhatWasNotYetRead) {
+  start_drive();
+  bind(home());
+  std::map<fs::path, std::string> files;  // path inside the tree -> bytes
+  for (int index = 0; index < 6; ++index)
+    files[fmt::format("file{}.bin", index)] = repeatedPatternBytes(2 << 20, static_cast<unsigned>(index));
+  files["sub/inner.bin"] = patternBytes(1000, 9);
+  for (const auto& [relative, bytes] : files) outside_file(fs::path("tree") / relative, bytes);
+  const fs::path tree = temp_.path() / "outside" / "tree";
 
-    publish_pair("EncryptUnknownSrc", tree, "EncryptUnknownDst", home());
-    ASSERT_TRUE(wait_for_logs("Encrypting " + tree.string()));
-    fs::remove_all(tree);
-    expect_a_later_file_arrives(home());  // after every file of the tree had its turn
+  publish_pair("EncryptUnknownSrc", tree, "EncryptUnknownDst", home());
+  ASSERT_TRUE(wait_for_logs("Encrypting " + tree.string()));
+  fs::remove_all(tree);
+  expect_a_later_file_arrives(home());  // after every file of the tree had its turn
 
-    std::size_t arrived = 0;
-    for (const auto& [relative, bytes] : files) {
-        SCOPED_TRACE(relative.string());
-        const fs::path output = home() / "tree" / relative;
-        if (fs::exists(output)) {
-            KeyEngine engine;
-            ASSERT_TRUE(decrypt_file(*context_, output.string(), engine, std::nullopt));
-            EXPECT_TRUE(engine.outputBuffer == bytes) << "arrived with other bytes";
-            ++arrived;
-        } else if (!relative.has_parent_path()) {
-            // Listed before the removal, so it had its turn and failed. A
-            // file of the subfolder may have gone before that folder was
-            // listed; then the workers never saw it.
-            EXPECT_TRUE(reported(tree / relative));
-        }
+  std::size_t arrived = 0;
+  for (const auto& [relative, bytes] : files) {
+    SCOPED_TRACE(relative.string());
+    const fs::path output = home() / "tree" / relative;
+    if (fs::exists(output)) {
+      KeyEngine engine;
+      ASSERT_TRUE(decrypt_file(*context_, output.string(), engine, std::nullopt));
+      EXPECT_TRUE(engine.outputBuffer == bytes) << "arrived with other bytes";
+      ++arrived;
+    } else if (!relative.has_parent_path()) {
+      // Listed before the removal, so it had its turn and failed. A
+      // file of the subfolder may have gone before that folder was
+      // listed; then the workers never saw it.
+      EXPECT_TRUE(reported(tree / relative));
     }
-    EXPECT_LT(arrived, files.size()) << "the removal came too late to matter";
-    for (const auto& entry : fs::recursive_directory_iterator(home()))
-        EXPECT_FALSE(entry.path().string().ends_with(".morvatmp")) << entry.path();
+  }
+  EXPECT_LT(arrived, files.size()) << "the removal came too late to matter";
+  for (const auto& entry : fs::recursive_directory_iterator(home()))
+    EXPECT_FALSE(entry.path().string().ends_with(".morvatmp")) << entry.path();
 }
 
-TEST_F(WorkerFaultTest, AKeypicDeletedUnderABindingFailsEveryFileUntilItIsBack)
-{
-    start_drive();
-    bind(home());
-    const fs::path keypic = home() / ".keypics" / Keypic;
-    const fs::path spare = temp_.path() / "spare" / Keypic;
-    fs::create_directories(spare.parent_path());
-    fs::copy_file(keypic, spare);
-    publish_pair("EncryptUnknownSrc", outside_file("before.txt", "encrypted before"), "EncryptUnknownDst", home());
-    ASSERT_TRUE(wait_for_logs("... encrypt took "));
+TEST_F(WorkerFaultTest, AKeypicDeletedUnderABindingFailsEveryFileUntilItIsBack) {
+  start_drive();
+  bind(home());
+  const fs::path keypic = home() / ".keypics" / Keypic;
+  const fs::path spare = temp_.path() / "spare" / Keypic;
+  fs::create_directories(spare.parent_path());
+  fs::copy_file(keypic, spare);
+  publish_pair("EncryptUnknownSrc", outside_file("before.txt", "encrypted before"), "EncryptUnknownDst", home());
+  ASSERT_TRUE(wait_for_logs("... encrypt took "));
 
-    rms::publish("KeyPicDelete", keypic.string());
-    ASSERT_TRUE(eventually([&] { return !fs::exists(keypic); }));
-    outside_file("tree/a.txt", "a");
-    outside_file("tree/b.txt", "b");
-    publish_pair("EncryptUnknownSrc", temp_.path() / "outside" / "tree", "EncryptUnknownDst", home());
-    EXPECT_TRUE(wait_for_logs("QuorVane encrypt exception:File not found: " + keypic.string(), 2));
-    KeyEngine withoutKeypic;
-    EXPECT_FALSE(decrypt_file(*context_, "before.txt", withoutKeypic, std::nullopt));
-    EXPECT_TRUE(wait_for_logs("QuorVane decrypt exception:File not found: " + keypic.string()));
-    EXPECT_TRUE(fs::is_empty(home() / "tree" / ".keypics"));
-    EXPECT_EQ(std::distance(fs::directory_iterator(home() / "tree"), fs::directory_iterator()), 1);
+  rms::publish("KeyPicDelete", keypic.string());
+  ASSERT_TRUE(eventually([&] { return !fs::exists(keypic); }));
+  outside_file("tree/a.txt", "a");
+  outside_file("tree/b.txt", "b");
+  publish_pair("EncryptUnknownSrc", temp_.path() / "outside" / "tree", "EncryptUnknownDst", home());
+  EXPECT_TRUE(wait_for_logs("QuorVane encrypt exception:File not found: " + keypic.string(), 2));
+  KeyEngine withoutKeypic;
+  EXPECT_FALSE(decrypt_file(*context_, "before.txt", withoutKeypic, std::nullopt));
+  EXPECT_TRUE(wait_for_logs("QuorVane decrypt exception:File not found: " + keypic.string()));
+  EXPECT_TRUE(fs::is_empty(home() / "tree" / ".keypics"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(home() / "tree"), fs::directory_iterator()), 1);
 
-    publish_pair("KeyPicCopySrc", spare, "KeyPicCopyDst", home());
-    ASSERT_TRUE(eventually([&] { return fs::exists(keypic); }));
-    expect_a_later_file_arrives(home());
-    KeyEngine withKeypic;
-    ASSERT_TRUE(decrypt_file(*context_, "before.txt", withKeypic, std::nullopt));
-    EXPECT_EQ(withKeypic.outputBuffer, "encrypted before");
+  publish_pair("KeyPicCopySrc", spare, "KeyPicCopyDst", home());
+  ASSERT_TRUE(eventually([&] { return fs::exists(keypic); }));
+  expect_a_later_file_arrives(home());
+  KeyEngine withKeypic;
+  ASSERT_TRUE(decrypt_file(*context_, "before.txt", withKeypic, std::nullopt));
+  EXPECT_EQ(withKeypic.outputBuffer, "encrypted before");
 }
 
-TEST_F(WorkerFaultTest, ABindingThatRunsOutMidTreeStopsEveryFileAfterIt)
-{
-    // The test clock passes the binding's end the moment the first file of
-    // the tree is shown in the file view, which the worker does right after
-    // writing it and before it looks up the binding for the next file.
-    const auto aFileIsShown = [window = window_] {
-        const auto calls = window->calls();
-        return std::any_of(calls.begin(), calls.end(), [](const std::string& call) {
-            return call.starts_with("InsertFileItem ") && call.ends_with(" file");
-        });
-    };
-    context_ = make_context();
-    context_->clock = [aFileIsShown] {
-        return std::chrono::system_clock::time_point(aFileIsShown() ? MayFirst13h + 601s : MayFirst13h);
-    };
-    start_services(*context_, home().string());
-    writeNoisyPpm(home() / ".keypics" / Keypic, 200, 200, 7);
-    bind(home());
-    const fs::path shown = home() / "tree";
-    fs::create_directories(shown / ".keypics");
-    rms::publish("FolderOpen", shown.string());
-    ASSERT_TRUE(wait_for_call("SetFileViewRedraw true"));
+TEST_F(WorkerFaultTest, ABindingThatRunsOutMidTreeStopsEveryFileAfterIt) {
+  // The test clock passes the binding's end the moment the first file of
+  // the tree is shown in the file view, which the worker does right after
+  // writing it and before it looks up the binding for the next file.
+  const auto aFileIsShown = [window = window_] {
+    const auto calls = window->calls();
+    return std::any_of(calls.begin(), calls.end(), [](const std::string& call) {
+      return call.starts_with("InsertFileItem ") && call.ends_with(" file");
+    });
+  };
+  context_ = make_context();
+  context_->clock = [aFileIsShown] {
+    return std::chrono::system_clock::time_point(aFileIsShown() ? MayFirst13h + 601s : MayFirst13h);
+  };
+  start_services(*context_, home().string());
+  writeNoisyPpm(home() / ".keypics" / Keypic, 200, 200, 7);
+  bind(home());
+  const fs::path shown = home() / "tree";
+  fs::create_directories(shown / ".keypics");
+  rms::publish("FolderOpen", shown.string());
+  ASSERT_TRUE(wait_for_call("SetFileViewRedraw true"));
 
-    std::vector<fs::path> sources;
-    for (const char* relative : {"tree/a.txt", "tree/b.txt", "tree/c.txt", "tree/sub/d.txt"})
-        sources.push_back(outside_file(relative, relative));
-    publish_pair("EncryptUnknownSrc", temp_.path() / "outside" / "tree", "EncryptUnknownDst", home());
-    EXPECT_TRUE(wait_for_logs("ERROR: no valid binding available on encrypt of '", sources.size() - 1));
-    std::size_t arrived = 0;
-    for (const fs::path& source : sources) {
-        if (fs::exists(shown / source.lexically_relative(temp_.path() / "outside" / "tree")))
-            ++arrived;
-        else
-            EXPECT_EQ(log_count("ERROR: no valid binding available on encrypt of '" + source.string() + "'"), 1u);
-    }
-    EXPECT_EQ(arrived, 1u);
+  std::vector<fs::path> sources;
+  for (const char* relative : {"tree/a.txt", "tree/b.txt", "tree/c.txt", "tree/sub/d.txt"})
+    sources.push_back(outside_file(relative, relative));
+  publish_pair("EncryptUnknownSrc", temp_.path() / "outside" / "tree", "EncryptUnknownDst", home());
+  EXPECT_TRUE(wait_for_logs("ERROR: no valid binding available on encrypt of '", sources.size() - 1));
+  std::size_t arrived = 0;
+  for (const fs::path& source : sources) {
+    if (fs::exists(shown / source.lexically_relative(temp_.path() / "outside" / "tree")))
+      ++arrived;
+    else
+      EXPECT_EQ(log_count("ERROR: no valid binding available on encrypt of '" + source.string() + "'"), 1u);
+  }
+  EXPECT_EQ(arrived, 1u);
 
-    // A new binding, valid at the clock's new time, lets the next file in.
-    const std::int64_t later = std::chrono::duration_cast<std::chrono::seconds>(MayFirst13h.time_since_epoch()).count() + 1200;
-    rms::publish_group({rms::Event("KeyPicBind1", home().string()), rms::Event("KeyPicBind2", Keypic),
-                        rms::Event("KeyPicBind3", Pin), rms::Event("KeyPicBind4", later)});
-    ASSERT_TRUE(eventually([&] { return find_binding(*context_, home().string(), true).found; }));
-    expect_a_later_file_arrives(shown);
+  // A new binding, valid at the clock's new time, lets the next file in.
+  const std::int64_t later =
+      std::chrono::duration_cast<std::chrono::seconds>(MayFirst13h.time_since_epoch()).count() + 1200;
+  rms::publish_group({rms::Event("KeyPicBind1", home().string()), rms::Event("KeyPicBind2", Keypic),
+                      rms::Event("KeyPicBind3", Pin), rms::Event("KeyPicBind4", later)});
+  ASSERT_TRUE(eventually([&] { return find_binding(*context_, home().string(), true).found; }));
+  expect_a_later_file_arrives(shown);
 }
 
 }  // namespace

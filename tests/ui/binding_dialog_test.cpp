@@ -1,3 +1,12 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <optional>
+#include <string>
+#include <variant>
+
 #include "services/bindings.h"
 #include "services/utc_text.h"
 #include "test_pictures.h"
@@ -6,177 +15,160 @@
 #include "ui/velt_bind_dlg.h"
 #include "ui_fixture.h"
 
-#include <QLabel>
-#include <QLineEdit>
-#include <QRadioButton>
-
-#include <gtest/gtest.h>
-
-#include <optional>
-#include <string>
-#include <variant>
-
 namespace morva::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-TEST(BindingRequest, ChecksTheLastSixBytesOfThePin)
-{
-    const struct {
-        const char* pin;
-        std::optional<std::string> refusal;
-    } cases[] = {
-        {"123456", std::nullopt},
-        {"my pin 123456", std::nullopt},
-        {"\xC3\xA9t\xC3\xA9" "000000", std::nullopt},
-        {"12345", "ERROR: PIN '12345' is less than 6 characters!\n"},
-        {"", "ERROR: PIN '' is less than 6 characters!\n"},
-        {"12345a", "ERROR: illegal PIN '12345a'\n"},
-        {"1234\xC3\xA9", "ERROR: illegal PIN '1234\xC3\xA9'\n"},
-        {"123 456", "ERROR: illegal PIN '123 456'\n"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(pin_refusal(c.pin), c.refusal) << c.pin;
+TEST(BindingRequest, ChecksTheLastSixBytesOfThePin) {
+  const struct {
+    const char* pin;
+    std::optional<std::string> refusal;
+  } cases[] = {
+      {"123456", std::nullopt},
+      {"my pin 123456", std::nullopt},
+      {"\xC3\xA9t\xC3\xA9"
+       "000000",
+       std::nullopt},
+      {"12345", "ERROR: PIN '12345' is less than 6 characters!\n"},
+      {"", "ERROR: PIN '' is less than 6 characters!\n"},
+      {"12345a", "ERROR: illegal PIN '12345a'\n"},
+      {"1234\xC3\xA9", "ERROR: illegal PIN '1234\xC3\xA9'\n"},
+      {"123 456", "ERROR: illegal PIN '123 456'\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pin_refusal(c.pin), c.refusal) << c.pin;
 }
 
-TEST(BindingRequest, ExpiresAfterTheChosenMinutesTruncatedToTheSecond)
-{
-    // 2024-05-01 13:00:00.9999999 UTC.
-    const std::int64_t now = 1'714'568'400LL * 10'000'000 + 9'999'999;
-    EXPECT_EQ(binding_expiry(now, 0), 1'714'568'400 + 2 * 60);
-    EXPECT_EQ(binding_expiry(now, 1), 1'714'568'400 + 10 * 60);
-    EXPECT_EQ(binding_expiry(now, 2), 1'714'568'400 + 59 * 60);
-    EXPECT_EQ(binding_expiry(now, 7), 1'714'568'400 + 59 * 60);
+TEST(BindingRequest, ExpiresAfterTheChosenMinutesTruncatedToTheSecond) {
+  // 2024-05-01 13:00:00.9999999 UTC.
+  const std::int64_t now = 1'714'568'400LL * 10'000'000 + 9'999'999;
+  EXPECT_EQ(binding_expiry(now, 0), 1'714'568'400 + 2 * 60);
+  EXPECT_EQ(binding_expiry(now, 1), 1'714'568'400 + 10 * 60);
+  EXPECT_EQ(binding_expiry(now, 2), 1'714'568'400 + 59 * 60);
+  EXPECT_EQ(binding_expiry(now, 7), 1'714'568'400 + 59 * 60);
 }
 
 class BindingDialog : public UiTest {
-protected:
-    // Starts on a home folder with one keypic, 256 x 128 in one colour, and
-    // waits for its thumbnail.
-    void start_with_keypic()
-    {
-        fs::create_directories(home() / ".keypics");
-        writePpm(home() / ".keypics" / "sky.ppm", 256, 128, [](std::uint64_t, std::uint64_t, std::uint8_t rgb[3]) {
-            rgb[0] = 40;
-            rgb[1] = 160;
-            rgb[2] = 220;
-        });
-        start_and_open_home();
-        ASSERT_TRUE(wait_until([&] { return keypic_names() == std::vector<std::string>{"sky.ppm"}; }));
-    }
+ protected:
+  // Starts on a home folder with one keypic, 256 x 128 in one colour, and
+  // waits for its thumbnail.
+  void start_with_keypic() {
+    fs::create_directories(home() / ".keypics");
+    writePpm(home() / ".keypics" / "sky.ppm", 256, 128, [](std::uint64_t, std::uint64_t, std::uint8_t rgb[3]) {
+      rgb[0] = 40;
+      rgb[1] = 160;
+      rgb[2] = 220;
+    });
+    start_and_open_home();
+    ASSERT_TRUE(wait_until([&] { return keypic_names() == std::vector<std::string>{"sky.ppm"}; }));
+  }
 
-    // Runs the binding dialog from the main window, typing the PIN and
-    // choosing the duration, or cancelling when there is no PIN.
-    void bind(const std::optional<std::string>& pin, int choice = 0)
-    {
-        when_modal([pin, choice](QWidget* modal) {
-            if (!pin) {
-                QTest::keyClick(modal, Qt::Key_Escape);
-                return;
-            }
-            modal->findChild<QRadioButton*>(QString("duration%1").arg(choice))->click();
-            auto* pinEdit = modal->findChild<QLineEdit*>("pinEdit");
-            QTest::keyClicks(pinEdit, QString::fromStdString(*pin));
-            QTest::keyClick(pinEdit, Qt::Key_Return);
-        });
-        dialog().ShowBindingDialog("sky.ppm");
-    }
+  // Runs the binding dialog from the main window, typing the PIN and
+  // choosing the duration, or cancelling when there is no PIN.
+  void bind(const std::optional<std::string>& pin, int choice = 0) {
+    when_modal([pin, choice](QWidget* modal) {
+      if (!pin) {
+        QTest::keyClick(modal, Qt::Key_Escape);
+        return;
+      }
+      modal->findChild<QRadioButton*>(QString("duration%1").arg(choice))->click();
+      auto* pinEdit = modal->findChild<QLineEdit*>("pinEdit");
+      QTest::keyClicks(pinEdit, QString::fromStdString(*pin));
+      QTest::keyClick(pinEdit, Qt::Key_Return);
+    });
+    dialog().ShowBindingDialog("sky.ppm");
+  }
 };
 
-TEST_F(BindingDialog, ShowsTheKeypicAndTakesThePinWithTwoMinutesOnEnter)
-{
-    start_with_keypic();
-    veltBindDlg bindDialog(&dialog(), context(), dialog().keypicView(), "sky.ppm");
-    EXPECT_EQ(bindDialog.windowTitle(), "Establish PIN / keypic binding");
-    EXPECT_EQ(bindDialog.findChild<QLineEdit*>("keypicEdit")->text(), "sky.ppm");
-    EXPECT_TRUE(bindDialog.findChild<QLineEdit*>("keypicEdit")->isReadOnly());
-    EXPECT_TRUE(bindDialog.findChild<QRadioButton*>("duration0")->isChecked());
+TEST_F(BindingDialog, ShowsTheKeypicAndTakesThePinWithTwoMinutesOnEnter) {
+  start_with_keypic();
+  veltBindDlg bindDialog(&dialog(), context(), dialog().keypicView(), "sky.ppm");
+  EXPECT_EQ(bindDialog.windowTitle(), "Establish PIN / keypic binding");
+  EXPECT_EQ(bindDialog.findChild<QLineEdit*>("keypicEdit")->text(), "sky.ppm");
+  EXPECT_TRUE(bindDialog.findChild<QLineEdit*>("keypicEdit")->isReadOnly());
+  EXPECT_TRUE(bindDialog.findChild<QRadioButton*>("duration0")->isChecked());
 
-    // The thumbnail's top edge is 64 pixels above the icon area's bottom.
-    const DialogUnits units(bindDialog.font());
-    EXPECT_EQ(bindDialog.iconTop, units.y(110) - 64);
-    EXPECT_EQ(bindDialog.iconLeft, units.x(9) + 6 + (units.x(90) - units.x(9) - 128) / 2);
+  // The thumbnail's top edge is 64 pixels above the icon area's bottom.
+  const DialogUnits units(bindDialog.font());
+  EXPECT_EQ(bindDialog.iconTop, units.y(110) - 64);
+  EXPECT_EQ(bindDialog.iconLeft, units.x(9) + 6 + (units.x(90) - units.x(9) - 128) / 2);
 
-    bindDialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&bindDialog));
-    EXPECT_EQ(QApplication::focusWidget(), bindDialog.findChild<QLineEdit*>("pinEdit"));
-    // The picture letterboxed into 128 x 64 at row 32: its colour there, the
-    // dialog's own background in the margins.
-    const QImage shown = bindDialog.grab().toImage();
-    EXPECT_EQ(shown.pixelColor(bindDialog.iconLeft + 64, bindDialog.iconTop + 64), QColor(40, 160, 220));
-    EXPECT_EQ(shown.pixelColor(bindDialog.iconLeft + 64, bindDialog.iconTop + 8),
-              bindDialog.palette().color(QPalette::Window));
+  bindDialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&bindDialog));
+  EXPECT_EQ(QApplication::focusWidget(), bindDialog.findChild<QLineEdit*>("pinEdit"));
+  // The picture letterboxed into 128 x 64 at row 32: its colour there, the
+  // dialog's own background in the margins.
+  const QImage shown = bindDialog.grab().toImage();
+  EXPECT_EQ(shown.pixelColor(bindDialog.iconLeft + 64, bindDialog.iconTop + 64), QColor(40, 160, 220));
+  EXPECT_EQ(shown.pixelColor(bindDialog.iconLeft + 64, bindDialog.iconTop + 8),
+            bindDialog.palette().color(QPalette::Window));
 
-    QTest::keyClicks(QApplication::focusWidget(), "4711 123456");
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    EXPECT_EQ(bindDialog.result(), QDialog::Accepted);
-    EXPECT_EQ(bindDialog.pinText, "4711 123456");
-    EXPECT_EQ(bindDialog.durationChoice, 0);
+  QTest::keyClicks(QApplication::focusWidget(), "4711 123456");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(bindDialog.result(), QDialog::Accepted);
+  EXPECT_EQ(bindDialog.pinText, "4711 123456");
+  EXPECT_EQ(bindDialog.durationChoice, 0);
 }
 
-TEST_F(BindingDialog, AnAcceptedPinBecomesTheFourBindingEvents)
-{
-    start_with_keypic();
-    const std::string folder = fs::current_path().string();
-    for (const int choice : {0, 1, 2}) {
-        BusRecorder recorder;
-        const std::int64_t before = ticks_since_1970(context().clock());
-        bind("my pin 654321", choice);
-        const std::int64_t after = ticks_since_1970(context().clock());
-
-        const std::vector<BusEvent> events = recorder.take("KeyPicBind");
-        ASSERT_EQ(events.size(), 4u);
-        EXPECT_EQ(events[0].tag, "KeyPicBind1");
-        EXPECT_EQ(std::get<std::string>(events[0].value), folder);
-        EXPECT_EQ(events[1].tag, "KeyPicBind2");
-        EXPECT_EQ(std::get<std::string>(events[1].value), "sky.ppm");
-        EXPECT_EQ(events[2].tag, "KeyPicBind3");
-        EXPECT_EQ(std::get<std::string>(events[2].value), "my pin 654321");
-        EXPECT_EQ(events[3].tag, "KeyPicBind4");
-        const std::int64_t expiry = std::get<std::int64_t>(events[3].value);
-        EXPECT_GE(expiry, binding_expiry(before, choice)) << "choice " << choice;
-        EXPECT_LE(expiry, binding_expiry(after, choice)) << "choice " << choice;
-    }
-    ASSERT_TRUE(wait_for_log("Creating binding for PIN"));
-    EXPECT_TRUE(wait_until([&] { return find_binding(context(), folder, true).found; }));
-}
-
-TEST_F(BindingDialog, ARefusedPinOrCancelBindsNothing)
-{
-    start_with_keypic();
+TEST_F(BindingDialog, AnAcceptedPinBecomesTheFourBindingEvents) {
+  start_with_keypic();
+  const std::string folder = fs::current_path().string();
+  for (const int choice : {0, 1, 2}) {
     BusRecorder recorder;
-    bind("12345");
-    bind("12345x");
-    bind(std::nullopt);
-    EXPECT_TRUE(recorder.take("KeyPicBind").empty());
-    EXPECT_TRUE(wait_for_log("ERROR: PIN '12345' is less than 6 characters!"));
-    EXPECT_TRUE(wait_for_log("ERROR: illegal PIN '12345x'"));
-    EXPECT_FALSE(find_binding(context(), fs::current_path().string(), true).found);
+    const std::int64_t before = ticks_since_1970(context().clock());
+    bind("my pin 654321", choice);
+    const std::int64_t after = ticks_since_1970(context().clock());
+
+    const std::vector<BusEvent> events = recorder.take("KeyPicBind");
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[0].tag, "KeyPicBind1");
+    EXPECT_EQ(std::get<std::string>(events[0].value), folder);
+    EXPECT_EQ(events[1].tag, "KeyPicBind2");
+    EXPECT_EQ(std::get<std::string>(events[1].value), "sky.ppm");
+    EXPECT_EQ(events[2].tag, "KeyPicBind3");
+    EXPECT_EQ(std::get<std::string>(events[2].value), "my pin 654321");
+    EXPECT_EQ(events[3].tag, "KeyPicBind4");
+    const std::int64_t expiry = std::get<std::int64_t>(events[3].value);
+    EXPECT_GE(expiry, binding_expiry(before, choice)) << "choice " << choice;
+    EXPECT_LE(expiry, binding_expiry(after, choice)) << "choice " << choice;
+  }
+  ASSERT_TRUE(wait_for_log("Creating binding for PIN"));
+  EXPECT_TRUE(wait_until([&] { return find_binding(context(), folder, true).found; }));
 }
 
-TEST_F(BindingDialog, DoubleClickBindsTheFirstSelectedKeypic)
-{
-    start_with_keypic();
-    KeypicView& keypics = dialog().keypicView();
-    dialog().InsertKeypicItem(fs::current_path() / ".keypics" / "moon.ppm", 0);
-    BusRecorder recorder;
-    // Nothing selected: nothing happens.
-    keypics.clearSelection();
-    emit keypics.itemDoubleClicked(keypics.item(0));
-    EXPECT_TRUE(recorder.take("KeyPicBind").empty());
+TEST_F(BindingDialog, ARefusedPinOrCancelBindsNothing) {
+  start_with_keypic();
+  BusRecorder recorder;
+  bind("12345");
+  bind("12345x");
+  bind(std::nullopt);
+  EXPECT_TRUE(recorder.take("KeyPicBind").empty());
+  EXPECT_TRUE(wait_for_log("ERROR: PIN '12345' is less than 6 characters!"));
+  EXPECT_TRUE(wait_for_log("ERROR: illegal PIN '12345x'"));
+  EXPECT_FALSE(find_binding(context(), fs::current_path().string(), true).found);
+}
 
-    keypics.item(0)->setSelected(true);
-    keypics.item(1)->setSelected(true);
-    when_modal([](QWidget* modal) {
-        EXPECT_EQ(modal->findChild<QLineEdit*>("keypicEdit")->text(), "moon.ppm");
-        QTest::keyClicks(modal->findChild<QLineEdit*>("pinEdit"), "000000");
-        QTest::keyClick(modal->findChild<QLineEdit*>("pinEdit"), Qt::Key_Return);
-    });
-    emit keypics.itemDoubleClicked(keypics.item(1));
-    const std::vector<BusEvent> events = recorder.take("KeyPicBind2");
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(std::get<std::string>(events[0].value), "moon.ppm");
+TEST_F(BindingDialog, DoubleClickBindsTheFirstSelectedKeypic) {
+  start_with_keypic();
+  KeypicView& keypics = dialog().keypicView();
+  dialog().InsertKeypicItem(fs::current_path() / ".keypics" / "moon.ppm", 0);
+  BusRecorder recorder;
+  // Nothing selected: nothing happens.
+  keypics.clearSelection();
+  emit keypics.itemDoubleClicked(keypics.item(0));
+  EXPECT_TRUE(recorder.take("KeyPicBind").empty());
+
+  keypics.item(0)->setSelected(true);
+  keypics.item(1)->setSelected(true);
+  when_modal([](QWidget* modal) {
+    EXPECT_EQ(modal->findChild<QLineEdit*>("keypicEdit")->text(), "moon.ppm");
+    QTest::keyClicks(modal->findChild<QLineEdit*>("pinEdit"), "000000");
+    QTest::keyClick(modal->findChild<QLineEdit*>("pinEdit"), Qt::Key_Return);
+  });
+  emit keypics.itemDoubleClicked(keypics.item(1));
+  const std::vector<BusEvent> events = recorder.take("KeyPicBind2");
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(std::get<std::string>(events[0].value), "moon.ppm");
 }
 
 }  // namespace

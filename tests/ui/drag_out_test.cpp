@@ -1,3 +1,19 @@
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QAbstractItemView>
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QWindow>
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "engine/key_engine.h"
 #include "services/bindings.h"
 #include "services/file_engine.h"
@@ -9,24 +25,6 @@
 #include "ui/velt_drag_source.h"
 #include "ui_fixture.h"
 
-#include <sys/stat.h>
-
-#include <QAbstractItemView>
-#include <QCoreApplication>
-#include <QMouseEvent>
-#include <QTimer>
-#include <QWindow>
-
-#include <fmt/format.h>
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <chrono>
-#include <map>
-#include <optional>
-#include <string>
-#include <vector>
-
 namespace morva::test {
 namespace {
 
@@ -34,46 +32,44 @@ namespace fs = std::filesystem;
 using namespace std::chrono;
 using Texts = std::vector<std::string>;
 
-mode_t mode_of(const fs::path& path)
-{
-    struct stat status {};
-    EXPECT_EQ(::stat(path.c_str(), &status), 0);
-    return status.st_mode & 07777;
+mode_t mode_of(const fs::path& path) {
+  struct stat status {};
+  EXPECT_EQ(::stat(path.c_str(), &status), 0);
+  return status.st_mode & 07777;
 }
 
 // A time with a fraction of a second, well in the past.
 constexpr sys_time<nanoseconds> FractionalTime = sys_days{2021y / 3 / 4} + 5h + 6min + 7s + 891'234'567ns;
 constexpr sys_seconds FractionalTimeSeconds = sys_days{2021y / 3 / 4} + 5h + 6min + 7s;
 
-TEST(DragDescriptor, SizesTimesAndNames)
-{
-    TempDir temp;
-    const fs::path folder = temp.path() / "tree" / "sub";
-    fs::create_directories(folder);
-    writeFile(folder / "stored.bin", std::string(1000, 'x'));
-    writeFile(folder / "tiny.bin", std::string(30, 'x'));
-    fs::last_write_time(folder / "stored.bin", file_clock::from_sys(FractionalTime));
+TEST(DragDescriptor, SizesTimesAndNames) {
+  TempDir temp;
+  const fs::path folder = temp.path() / "tree" / "sub";
+  fs::create_directories(folder);
+  writeFile(folder / "stored.bin", std::string(1000, 'x'));
+  writeFile(folder / "tiny.bin", std::string(30, 'x'));
+  fs::last_write_time(folder / "stored.bin", file_clock::from_sys(FractionalTime));
 
-    struct Case {
-        bool decrypting;
-        std::int32_t encryption;
-        std::uint64_t size;
-    };
-    for (const Case& c : {Case{true, 0, 952}, Case{true, 1, 936}, Case{true, 2, 888}, Case{false, 2, 1000}}) {
-        const DragDescriptor file = describe_drag_entry(folder / "stored.bin", temp.path(), c.decrypting, c.encryption);
-        EXPECT_EQ(file.size, c.size) << c.decrypting << " " << c.encryption;
-        EXPECT_EQ(file.name, fs::path("tree/sub/stored.bin"));
-        EXPECT_FALSE(file.isFolder);
-        EXPECT_EQ(file.writeTime, FractionalTimeSeconds);
-    }
-    // Shorter than what encryption adds: it cannot decrypt at all.
-    EXPECT_EQ(describe_drag_entry(folder / "tiny.bin", temp.path(), true, 0).size, 0u);
-    EXPECT_EQ(describe_drag_entry(folder / "tiny.bin", temp.path(), false, 0).size, 30u);
+  struct Case {
+    bool decrypting;
+    std::int32_t encryption;
+    std::uint64_t size;
+  };
+  for (const Case& c : {Case{true, 0, 952}, Case{true, 1, 936}, Case{true, 2, 888}, Case{false, 2, 1000}}) {
+    const DragDescriptor file = describe_drag_entry(folder / "stored.bin", temp.path(), c.decrypting, c.encryption);
+    EXPECT_EQ(file.size, c.size) << c.decrypting << " " << c.encryption;
+    EXPECT_EQ(file.name, fs::path("tree/sub/stored.bin"));
+    EXPECT_FALSE(file.isFolder);
+    EXPECT_EQ(file.writeTime, FractionalTimeSeconds);
+  }
+  // Shorter than what encryption adds: it cannot decrypt at all.
+  EXPECT_EQ(describe_drag_entry(folder / "tiny.bin", temp.path(), true, 0).size, 0u);
+  EXPECT_EQ(describe_drag_entry(folder / "tiny.bin", temp.path(), false, 0).size, 30u);
 
-    const DragDescriptor sub = describe_drag_entry(folder, temp.path() / "tree", true, 0);
-    EXPECT_TRUE(sub.isFolder);
-    EXPECT_EQ(sub.size, 0u);
-    EXPECT_EQ(sub.name, fs::path("sub"));
+  const DragDescriptor sub = describe_drag_entry(folder, temp.path() / "tree", true, 0);
+  EXPECT_TRUE(sub.isFolder);
+  EXPECT_EQ(sub.size, 0u);
+  EXPECT_EQ(sub.name, fs::path("sub"));
 }
 
 // A home folder bound to its keypic, with encrypted files made by the
@@ -83,253 +79,233 @@ TEST(DragDescriptor, SizesTimesAndNames)
 //   tree/.keypics/k.ppm, tree/sub/.keypics (empty)
 //   top.txt                           encrypted
 class DragOut : public UiTest {
-protected:
-    DragOut() : savedKeyPoolSize_(keyPoolSize.exchange(16)) {}
-    ~DragOut() override { keyPoolSize = savedKeyPoolSize_; }
+ protected:
+  DragOut() : savedKeyPoolSize_(keyPoolSize.exchange(16)) {}
+  ~DragOut() override { keyPoolSize = savedKeyPoolSize_; }
 
-    void SetUp() override
-    {
-        fs::create_directories(home() / ".keypics");
-        writeNoisyPpm(home() / ".keypics" / "key.ppm", 200, 200);
-        fs::create_directories(home() / "tree" / ".keypics");
-        fs::create_directories(home() / "tree" / "sub" / ".keypics");
-        writeNoisyPpm(home() / "tree" / ".keypics" / "k.ppm", 20, 20);
-        start_and_open_home(1);
-        folder_ = fs::current_path();
-        bind_home(minutes(10));
-        encrypt(folder_ / "tree" / "a.txt", "alpha, in plain words\n");
-        encrypt(folder_ / "tree" / "sub" / "b.txt", "beta");
-        encrypt(folder_ / "top.txt", "top");
-        writeFile(folder_ / "tree" / "broken.txt", std::string(64, 'a'));
-        fs::last_write_time(folder_ / "tree" / "broken.txt", file_clock::from_sys(FractionalTime));
-    }
+  void SetUp() override {
+    fs::create_directories(home() / ".keypics");
+    writeNoisyPpm(home() / ".keypics" / "key.ppm", 200, 200);
+    fs::create_directories(home() / "tree" / ".keypics");
+    fs::create_directories(home() / "tree" / "sub" / ".keypics");
+    writeNoisyPpm(home() / "tree" / ".keypics" / "k.ppm", 20, 20);
+    start_and_open_home(1);
+    folder_ = fs::current_path();
+    bind_home(minutes(10));
+    encrypt(folder_ / "tree" / "a.txt", "alpha, in plain words\n");
+    encrypt(folder_ / "tree" / "sub" / "b.txt", "beta");
+    encrypt(folder_ / "top.txt", "top");
+    writeFile(folder_ / "tree" / "broken.txt", std::string(64, 'a'));
+    fs::last_write_time(folder_ / "tree" / "broken.txt", file_clock::from_sys(FractionalTime));
+  }
 
-    void bind_home(seconds fromNow)
-    {
-        const auto now = system_clock::now().time_since_epoch();
-        bind_folder(context(), folder_.string(), "key.ppm", "246810",
-                    duration_cast<seconds>(now + fromNow).count());
-    }
+  void bind_home(seconds fromNow) {
+    const auto now = system_clock::now().time_since_epoch();
+    bind_folder(context(), folder_.string(), "key.ppm", "246810", duration_cast<seconds>(now + fromNow).count());
+  }
 
-    void encrypt(const fs::path& target, const std::string& content)
-    {
-        const fs::path plain = temp_.path() / "plain";
-        writeFile(plain, content);
-        const BindingLookup binding = find_binding(context(), folder_.string(), false);
-        ASSERT_TRUE(binding.found);
-        KeyEngine engine;
-        prepare_engine(engine, file_operation_arguments(FileDirection::Encrypt, binding, context(), plain.string(),
-                                                        target.string()));
-        engine.encrypt();
-        fs::last_write_time(target, file_clock::from_sys(FractionalTime));
-        plains_[target] = content;
-    }
+  void encrypt(const fs::path& target, const std::string& content) {
+    const fs::path plain = temp_.path() / "plain";
+    writeFile(plain, content);
+    const BindingLookup binding = find_binding(context(), folder_.string(), false);
+    ASSERT_TRUE(binding.found);
+    KeyEngine engine;
+    prepare_engine(
+        engine, file_operation_arguments(FileDirection::Encrypt, binding, context(), plain.string(), target.string()));
+    engine.encrypt();
+    fs::last_write_time(target, file_clock::from_sys(FractionalTime));
+    plains_[target] = content;
+  }
 
-    std::vector<fs::path> tree_and_top() const
-    {
-        return collect_drag_entries(folder_, {"tree", ".keypics", "top.txt"});
-    }
+  std::vector<fs::path> tree_and_top() const { return collect_drag_entries(folder_, {"tree", ".keypics", "top.txt"}); }
 
-    static std::vector<std::string> logs(const std::vector<BusEvent>& events, const std::string& prefix)
-    {
-        std::vector<std::string> lines;
-        for (const BusEvent& event : events)
-            if (event.tag == "Log" && std::get<std::string>(event.value).starts_with(prefix))
-                lines.push_back(std::get<std::string>(event.value));
-        return lines;
-    }
+  static std::vector<std::string> logs(const std::vector<BusEvent>& events, const std::string& prefix) {
+    std::vector<std::string> lines;
+    for (const BusEvent& event : events)
+      if (event.tag == "Log" && std::get<std::string>(event.value).starts_with(prefix))
+        lines.push_back(std::get<std::string>(event.value));
+    return lines;
+  }
 
-    std::map<fs::path, std::string> plains_;
-    fs::path folder_;
+  std::map<fs::path, std::string> plains_;
+  fs::path folder_;
 
-private:
-    const std::int32_t savedKeyPoolSize_;
+ private:
+  const std::int32_t savedKeyPoolSize_;
 };
 
-TEST_F(DragOut, EntriesComeFolderFirstWithoutKeypicFolders)
-{
-    const std::vector<fs::path> entries = tree_and_top();
-    const std::vector<fs::path> expected{folder_ / "tree",
-                                         folder_ / "tree" / "a.txt",
-                                         folder_ / "tree" / "sub",
-                                         folder_ / "tree" / "sub" / "b.txt",
-                                         folder_ / "tree" / "broken.txt",
-                                         folder_ / "top.txt"};
-    EXPECT_TRUE(std::is_permutation(entries.begin(), entries.end(), expected.begin(), expected.end()));
-    const auto at = [&](const fs::path& entry) { return std::find(entries.begin(), entries.end(), entry); };
-    EXPECT_EQ(at(folder_ / "tree"), entries.begin());
-    EXPECT_LT(at(folder_ / "tree" / "sub"), at(folder_ / "tree" / "sub" / "b.txt"));
-    EXPECT_EQ(entries.back(), folder_ / "top.txt");
+TEST_F(DragOut, EntriesComeFolderFirstWithoutKeypicFolders) {
+  const std::vector<fs::path> entries = tree_and_top();
+  const std::vector<fs::path> expected{folder_ / "tree",
+                                       folder_ / "tree" / "a.txt",
+                                       folder_ / "tree" / "sub",
+                                       folder_ / "tree" / "sub" / "b.txt",
+                                       folder_ / "tree" / "broken.txt",
+                                       folder_ / "top.txt"};
+  EXPECT_TRUE(std::is_permutation(entries.begin(), entries.end(), expected.begin(), expected.end()));
+  const auto at = [&](const fs::path& entry) { return std::find(entries.begin(), entries.end(), entry); };
+  EXPECT_EQ(at(folder_ / "tree"), entries.begin());
+  EXPECT_LT(at(folder_ / "tree" / "sub"), at(folder_ / "tree" / "sub" / "b.txt"));
+  EXPECT_EQ(entries.back(), folder_ / "top.txt");
 
-    EXPECT_TRUE(collect_drag_entries(folder_, {".keypics"}).empty());
+  EXPECT_TRUE(collect_drag_entries(folder_, {".keypics"}).empty());
 }
 
-TEST_F(DragOut, ADecryptingDragDeliversThePlainTreeIntoAPrivateFolder)
-{
-    ::umask(0);
-    const std::vector<fs::path> entries = tree_and_top();
-    VeltDragSource source(context(), true);
-    for (const fs::path& entry : entries)
-        source.addEntry(entry, folder_);
-    ASSERT_TRUE(source.hasUrls());
+TEST_F(DragOut, ADecryptingDragDeliversThePlainTreeIntoAPrivateFolder) {
+  ::umask(0);
+  const std::vector<fs::path> entries = tree_and_top();
+  VeltDragSource source(context(), true);
+  for (const fs::path& entry : entries) source.addEntry(entry, folder_);
+  ASSERT_TRUE(source.hasUrls());
 
-    BusRecorder recorder;
-    const QList<QUrl> urls = source.urls();
-    const std::vector<BusEvent> events = recorder.take();
+  BusRecorder recorder;
+  const QList<QUrl> urls = source.urls();
+  const std::vector<BusEvent> events = recorder.take();
 
-    // The top entries arrive: the folder with its contents and the file.
-    ASSERT_EQ(urls.size(), 2);
-    const fs::path delivered = fs::path(urls[0].toLocalFile().toStdString()).parent_path();
-    EXPECT_EQ(delivered.parent_path(), private_temp_folder());
-    EXPECT_EQ(urls[0], QUrl::fromLocalFile(QString::fromStdString((delivered / "tree").string())));
-    EXPECT_EQ(urls[1], QUrl::fromLocalFile(QString::fromStdString((delivered / "top.txt").string())));
+  // The top entries arrive: the folder with its contents and the file.
+  ASSERT_EQ(urls.size(), 2);
+  const fs::path delivered = fs::path(urls[0].toLocalFile().toStdString()).parent_path();
+  EXPECT_EQ(delivered.parent_path(), private_temp_folder());
+  EXPECT_EQ(urls[0], QUrl::fromLocalFile(QString::fromStdString((delivered / "tree").string())));
+  EXPECT_EQ(urls[1], QUrl::fromLocalFile(QString::fromStdString((delivered / "top.txt").string())));
 
-    for (const fs::path& folder : {delivered, delivered / "tree", delivered / "tree" / "sub"})
-        EXPECT_EQ(mode_of(folder), 0700u) << folder;
-    std::vector<fs::path> files;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(delivered))
-        if (!entry.is_directory())
-            files.push_back(fs::relative(entry.path(), delivered));
-    std::sort(files.begin(), files.end());
-    EXPECT_EQ(files, (std::vector<fs::path>{"top.txt", "tree/a.txt", "tree/sub/b.txt"}));
-    for (const auto& [source_path, plain] : plains_) {
-        const fs::path copy = delivered / fs::relative(source_path, folder_);
-        EXPECT_EQ(readFile(copy), plain) << copy;
-        EXPECT_EQ(mode_of(copy), 0600u) << copy;
-        EXPECT_EQ(fs::last_write_time(copy), file_clock::from_sys(FractionalTimeSeconds)) << copy;
-    }
+  for (const fs::path& folder : {delivered, delivered / "tree", delivered / "tree" / "sub"})
+    EXPECT_EQ(mode_of(folder), 0700u) << folder;
+  std::vector<fs::path> files;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(delivered))
+    if (!entry.is_directory()) files.push_back(fs::relative(entry.path(), delivered));
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<fs::path>{"top.txt", "tree/a.txt", "tree/sub/b.txt"}));
+  for (const auto& [source_path, plain] : plains_) {
+    const fs::path copy = delivered / fs::relative(source_path, folder_);
+    EXPECT_EQ(readFile(copy), plain) << copy;
+    EXPECT_EQ(mode_of(copy), 0600u) << copy;
+    EXPECT_EQ(fs::last_write_time(copy), file_clock::from_sys(FractionalTimeSeconds)) << copy;
+  }
 
-    // One request per file, by its index in the drag; the broken file is
-    // left out after its line.
-    std::vector<std::string> requests;
-    for (std::size_t index = 0; index < entries.size(); ++index)
-        if (!fs::is_directory(entries[index]))
-            requests.push_back(fmt::format(
-                "VeltOleDataSource::OnRenderFileData(): request for cf_FILECONTENTS, lindex={}, tymed=1", index));
-    EXPECT_EQ(logs(events, "VeltOleDataSource::"), requests);
-    EXPECT_EQ(logs(events, "Decrypt of"),
-              (Texts{fmt::format("Decrypt of '{}' FAILED!", (folder_ / "tree" / "broken.txt").string())}));
-    EXPECT_EQ(logs(events, "Decrypted ").size(), 3u);
-    EXPECT_EQ(logs(events, fmt::format("Decrypted {}!", (folder_ / "top.txt").string())).size(), 1u);
+  // One request per file, by its index in the drag; the broken file is
+  // left out after its line.
+  std::vector<std::string> requests;
+  for (std::size_t index = 0; index < entries.size(); ++index)
+    if (!fs::is_directory(entries[index]))
+      requests.push_back(
+          fmt::format("VeltOleDataSource::OnRenderFileData(): request for cf_FILECONTENTS, lindex={}, tymed=1", index));
+  EXPECT_EQ(logs(events, "VeltOleDataSource::"), requests);
+  EXPECT_EQ(logs(events, "Decrypt of"),
+            (Texts{fmt::format("Decrypt of '{}' FAILED!", (folder_ / "tree" / "broken.txt").string())}));
+  EXPECT_EQ(logs(events, "Decrypted ").size(), 3u);
+  EXPECT_EQ(logs(events, fmt::format("Decrypted {}!", (folder_ / "top.txt").string())).size(), 1u);
 
-    // Asked again, the drag hands over the same files without a new render.
-    EXPECT_EQ(source.urls(), urls);
-    EXPECT_TRUE(logs(recorder.take(), "VeltOleDataSource::").empty());
+  // Asked again, the drag hands over the same files without a new render.
+  EXPECT_EQ(source.urls(), urls);
+  EXPECT_TRUE(logs(recorder.take(), "VeltOleDataSource::").empty());
 }
 
-TEST_F(DragOut, AnAsStoredDragDeliversTheStoredBytes)
-{
-    VeltDragSource source(context(), false);
-    for (const fs::path& entry : collect_drag_entries(folder_, {"tree"}))
-        source.addEntry(entry, folder_);
-    BusRecorder recorder;
-    const QList<QUrl> urls = source.urls();
-    ASSERT_EQ(urls.size(), 1);
-    const fs::path tree = urls[0].toLocalFile().toStdString();
-    for (const char* relative : {"a.txt", "sub/b.txt", "broken.txt"}) {
-        EXPECT_EQ(readFile(tree / relative), readFile(folder_ / "tree" / relative)) << relative;
-        EXPECT_EQ(fs::last_write_time(tree / relative), file_clock::from_sys(FractionalTimeSeconds)) << relative;
-    }
-    EXPECT_FALSE(fs::exists(tree / ".keypics"));
-    EXPECT_EQ(logs(recorder.take(), "Copied ").size(), 3u);
+TEST_F(DragOut, AnAsStoredDragDeliversTheStoredBytes) {
+  VeltDragSource source(context(), false);
+  for (const fs::path& entry : collect_drag_entries(folder_, {"tree"})) source.addEntry(entry, folder_);
+  BusRecorder recorder;
+  const QList<QUrl> urls = source.urls();
+  ASSERT_EQ(urls.size(), 1);
+  const fs::path tree = urls[0].toLocalFile().toStdString();
+  for (const char* relative : {"a.txt", "sub/b.txt", "broken.txt"}) {
+    EXPECT_EQ(readFile(tree / relative), readFile(folder_ / "tree" / relative)) << relative;
+    EXPECT_EQ(fs::last_write_time(tree / relative), file_clock::from_sys(FractionalTimeSeconds)) << relative;
+  }
+  EXPECT_FALSE(fs::exists(tree / ".keypics"));
+  EXPECT_EQ(logs(recorder.take(), "Copied ").size(), 3u);
 }
 
 // Drags out of the file view, started with the mouse on a selected row.
 // The offscreen desktop ends every drag at once without a drop.
 class DragFromFileView : public DragOut {
-protected:
-    void SetUp() override
-    {
-        DragOut::SetUp();
-        ASSERT_TRUE(wait_until([&] { return file_rows() == 1; }));
-        dialog().InsertFileItem(describe_entry(folder_ / "top.txt", false));
-        dialog().show();
-        view().selectAll();
-    }
+ protected:
+  void SetUp() override {
+    DragOut::SetUp();
+    ASSERT_TRUE(wait_until([&] { return file_rows() == 1; }));
+    dialog().InsertFileItem(describe_entry(folder_ / "top.txt", false));
+    dialog().show();
+    view().selectAll();
+  }
 
-    QAbstractItemView& view() const { return *dialog().fileView().currentView(); }
+  QAbstractItemView& view() const { return *dialog().fileView().currentView(); }
 
-    // Presses the button (on the first row unless told) and moves on until
-    // the drag distance is reached; returns the log lines published
-    // meanwhile. A drag takes the button's release for itself.
-    std::vector<std::string> drag(Qt::MouseButton button, Qt::KeyboardModifiers modifiers,
-                                  std::optional<QPoint> at = std::nullopt)
-    {
-        QWidget& viewport = *view().viewport();
-        const QPoint start = at.value_or(view().visualRect(view().model()->index(0, 0)).center());
-        const QPoint near = start + QPoint(QApplication::startDragDistance() - 1, 0);
-        const QPoint end = start + QPoint(QApplication::startDragDistance(), 0);
-        BusRecorder recorder;
-        QMouseEvent press(QEvent::MouseButtonPress, start, viewport.mapToGlobal(start), button, button,
-                          Qt::NoModifier);
-        QCoreApplication::sendEvent(&viewport, &press);
-        for (const QPoint& point : {near, end}) {
-            QMouseEvent move(QEvent::MouseMove, point, viewport.mapToGlobal(point), Qt::NoButton, button, modifiers);
-            QCoreApplication::sendEvent(&viewport, &move);
-        }
-        return logs(recorder.take(), "");
+  // Presses the button (on the first row unless told) and moves on until
+  // the drag distance is reached; returns the log lines published
+  // meanwhile. A drag takes the button's release for itself.
+  std::vector<std::string> drag(Qt::MouseButton button, Qt::KeyboardModifiers modifiers,
+                                std::optional<QPoint> at = std::nullopt) {
+    QWidget& viewport = *view().viewport();
+    const QPoint start = at.value_or(view().visualRect(view().model()->index(0, 0)).center());
+    const QPoint near = start + QPoint(QApplication::startDragDistance() - 1, 0);
+    const QPoint end = start + QPoint(QApplication::startDragDistance(), 0);
+    BusRecorder recorder;
+    QMouseEvent press(QEvent::MouseButtonPress, start, viewport.mapToGlobal(start), button, button, Qt::NoModifier);
+    QCoreApplication::sendEvent(&viewport, &press);
+    for (const QPoint& point : {near, end}) {
+      QMouseEvent move(QEvent::MouseMove, point, viewport.mapToGlobal(point), Qt::NoButton, button, modifiers);
+      QCoreApplication::sendEvent(&viewport, &move);
     }
+    return logs(recorder.take(), "");
+  }
 };
 
-TEST_F(DragFromFileView, TheButtonsChooseTheDrag)
-{
-    const std::string full = "OnLvnBeginXDragFileView(): FULL files/folders=6";
-    const std::string cancelled = "VeltDlg::OnLvnBeginXDragFileView(): drop was canceled or errored out!";
-    EXPECT_EQ(drag(Qt::LeftButton, Qt::NoModifier), (Texts{"OnLvnBeginDragFileView()!", full, cancelled}));
-    EXPECT_EQ(drag(Qt::RightButton, Qt::NoModifier), (Texts{"OnLvnBeginRDragFileView()!", full, cancelled}));
-    EXPECT_EQ(drag(Qt::LeftButton, Qt::ShiftModifier), (Texts{"OnLvnBeginRDragFileView()!", full, cancelled}));
+TEST_F(DragFromFileView, TheButtonsChooseTheDrag) {
+  const std::string full = "OnLvnBeginXDragFileView(): FULL files/folders=6";
+  const std::string cancelled = "VeltDlg::OnLvnBeginXDragFileView(): drop was canceled or errored out!";
+  EXPECT_EQ(drag(Qt::LeftButton, Qt::NoModifier), (Texts{"OnLvnBeginDragFileView()!", full, cancelled}));
+  EXPECT_EQ(drag(Qt::RightButton, Qt::NoModifier), (Texts{"OnLvnBeginRDragFileView()!", full, cancelled}));
+  EXPECT_EQ(drag(Qt::LeftButton, Qt::ShiftModifier), (Texts{"OnLvnBeginRDragFileView()!", full, cancelled}));
 
-    // Without a binding only the drag as stored starts.
-    bind_home(-seconds(1));
-    EXPECT_EQ(drag(Qt::LeftButton, Qt::NoModifier),
-              (Texts{"OnLvnBeginDragFileView()!", "ERROR: no valid binding would be available on drop!"}));
-    EXPECT_EQ(drag(Qt::RightButton, Qt::NoModifier), (Texts{"OnLvnBeginRDragFileView()!", full, cancelled}));
+  // Without a binding only the drag as stored starts.
+  bind_home(-seconds(1));
+  EXPECT_EQ(drag(Qt::LeftButton, Qt::NoModifier),
+            (Texts{"OnLvnBeginDragFileView()!", "ERROR: no valid binding would be available on drop!"}));
+  EXPECT_EQ(drag(Qt::RightButton, Qt::NoModifier), (Texts{"OnLvnBeginRDragFileView()!", full, cancelled}));
 
-    // A press beside the rows starts no drag.
-    EXPECT_TRUE(drag(Qt::RightButton, Qt::NoModifier, view().viewport()->rect().bottomRight() - QPoint(30, 0)).empty());
+  // A press beside the rows starts no drag.
+  EXPECT_TRUE(drag(Qt::RightButton, Qt::NoModifier, view().viewport()->rect().bottomRight() - QPoint(30, 0)).empty());
 }
 
-TEST_F(DragFromFileView, ARightButtonDragShowsNoMenu)
-{
-    // As the desktop delivers the mouse: the menu is asked for as the right
-    // button goes down.
-    QWindow& window = *dialog().windowHandle();
-    const QPoint row = view().viewport()->mapTo(&dialog(), view().visualRect(view().model()->index(0, 0)).center());
-    const QPoint away = row + QPoint(QApplication::startDragDistance() + 5, 0);
-    bool menuShown = false;
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (QWidget* popup = QApplication::activePopupWidget()) {
-            menuShown = true;
-            popup->close();
-        }
-    });
-    closer.start(5);
-    BusRecorder recorder;
-    QTest::mousePress(&window, Qt::RightButton, Qt::NoModifier, row);
-    QTest::mouseMove(&window, away);
-    QTest::mouseRelease(&window, Qt::RightButton, Qt::NoModifier, away);
-    QTest::qWait(100);
-    EXPECT_FALSE(menuShown);
-    EXPECT_EQ(logs(recorder.take(), "OnLvnBegin"),
-              (Texts{"OnLvnBeginRDragFileView()!", "OnLvnBeginXDragFileView(): FULL files/folders=6"}));
-}
-
-TEST_F(DragFromFileView, AClickedRowIsDraggedWholeInEveryForm)
-{
-    // The row at the top is "top.txt", inserted last.
-    for (const std::int32_t mode : {FileView::IconMode, FileView::ListMode, FileView::DetailsMode}) {
-        dialog().SetViewMode(mode);
-        view().clearSelection();
-        QWidget& viewport = *view().viewport();
-        const QPoint row = view().visualRect(view().model()->index(0, 0)).center();
-        QTest::mouseClick(&viewport, Qt::LeftButton, Qt::NoModifier, row);
-        EXPECT_EQ(dialog().fileView().selectedNames(), Texts{"top.txt"}) << mode;
-        EXPECT_EQ(drag(Qt::RightButton, Qt::NoModifier),
-                  (Texts{"OnLvnBeginRDragFileView()!", "OnLvnBeginXDragFileView(): FULL files/folders=1",
-                         "VeltDlg::OnLvnBeginXDragFileView(): drop was canceled or errored out!"}))
-            << mode;
+TEST_F(DragFromFileView, ARightButtonDragShowsNoMenu) {
+  // As the desktop delivers the mouse: the menu is asked for as the right
+  // button goes down.
+  QWindow& window = *dialog().windowHandle();
+  const QPoint row = view().viewport()->mapTo(&dialog(), view().visualRect(view().model()->index(0, 0)).center());
+  const QPoint away = row + QPoint(QApplication::startDragDistance() + 5, 0);
+  bool menuShown = false;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+      menuShown = true;
+      popup->close();
     }
+  });
+  closer.start(5);
+  BusRecorder recorder;
+  QTest::mousePress(&window, Qt::RightButton, Qt::NoModifier, row);
+  QTest::mouseMove(&window, away);
+  QTest::mouseRelease(&window, Qt::RightButton, Qt::NoModifier, away);
+  QTest::qWait(100);
+  EXPECT_FALSE(menuShown);
+  EXPECT_EQ(logs(recorder.take(), "OnLvnBegin"),
+            (Texts{"OnLvnBeginRDragFileView()!", "OnLvnBeginXDragFileView(): FULL files/folders=6"}));
+}
+
+TEST_F(DragFromFileView, AClickedRowIsDraggedWholeInEveryForm) {
+  // The row at the top is "top.txt", inserted last.
+  for (const std::int32_t mode : {FileView::IconMode, FileView::ListMode, FileView::DetailsMode}) {
+    dialog().SetViewMode(mode);
+    view().clearSelection();
+    QWidget& viewport = *view().viewport();
+    const QPoint row = view().visualRect(view().model()->index(0, 0)).center();
+    QTest::mouseClick(&viewport, Qt::LeftButton, Qt::NoModifier, row);
+    EXPECT_EQ(dialog().fileView().selectedNames(), Texts{"top.txt"}) << mode;
+    EXPECT_EQ(drag(Qt::RightButton, Qt::NoModifier),
+              (Texts{"OnLvnBeginRDragFileView()!", "OnLvnBeginXDragFileView(): FULL files/folders=1",
+                     "VeltDlg::OnLvnBeginXDragFileView(): drop was canceled or errored out!"}))
+        << mode;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,4 @@
-#include "services/bindings.h"
-#include "test_pictures.h"
-#include "ui_fixture.h"
+#include <gtest/gtest.h>
 
 #include <QAction>
 #include <QCoreApplication>
@@ -8,15 +6,16 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QUrl>
-
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "services/bindings.h"
+#include "test_pictures.h"
+#include "ui_fixture.h"
 
 namespace morva::test {
 namespace {
@@ -25,313 +24,284 @@ namespace fs = std::filesystem;
 using Texts = std::vector<std::string>;
 using TaggedTexts = std::vector<std::pair<std::string, std::string>>;
 
-TaggedTexts tagged_texts(const std::vector<BusEvent>& events)
-{
-    TaggedTexts texts;
-    for (const BusEvent& event : events)
-        texts.emplace_back(event.tag, std::get<std::string>(event.value));
-    return texts;
+TaggedTexts tagged_texts(const std::vector<BusEvent>& events) {
+  TaggedTexts texts;
+  for (const BusEvent& event : events) texts.emplace_back(event.tag, std::get<std::string>(event.value));
+  return texts;
 }
 
-std::unique_ptr<QMimeData> file_list(const std::vector<fs::path>& files)
-{
-    QList<QUrl> urls;
-    for (const fs::path& file : files)
-        urls.append(QUrl::fromLocalFile(QString::fromStdString(file.string())));
-    auto data = std::make_unique<QMimeData>();
-    data->setUrls(urls);
-    return data;
+std::unique_ptr<QMimeData> file_list(const std::vector<fs::path>& files) {
+  QList<QUrl> urls;
+  for (const fs::path& file : files) urls.append(QUrl::fromLocalFile(QString::fromStdString(file.string())));
+  auto data = std::make_unique<QMimeData>();
+  data->setUrls(urls);
+  return data;
 }
 
 // The events that drops publish, among all those published.
-std::vector<BusEvent> from_drops(std::vector<BusEvent> events)
-{
-    std::erase_if(events, [](const BusEvent& event) {
-        if (event.tag == "Log")
-            return !std::get<std::string>(event.value).starts_with("VeltOleDropTarget::") &&
-                   !std::get<std::string>(event.value).starts_with("ERROR: no valid binding");
-        for (const char* request : {"KeyPicCopy", "KeyPicDecode", "EncryptUnknown", "CopyUnknown"})
-            if (event.tag.starts_with(request))
-                return false;
-        return true;
-    });
-    return events;
+std::vector<BusEvent> from_drops(std::vector<BusEvent> events) {
+  std::erase_if(events, [](const BusEvent& event) {
+    if (event.tag == "Log")
+      return !std::get<std::string>(event.value).starts_with("VeltOleDropTarget::") &&
+             !std::get<std::string>(event.value).starts_with("ERROR: no valid binding");
+    for (const char* request : {"KeyPicCopy", "KeyPicDecode", "EncryptUnknown", "CopyUnknown"})
+      if (event.tag.starts_with(request)) return false;
+    return true;
+  });
+  return events;
 }
 
 // What the "Copy here" menu showed: its items ("-" for a separator) and
 // its default item.
 struct MenuSeen {
-    Texts items;
-    std::string defaultItem;
+  Texts items;
+  std::string defaultItem;
 };
 
 // Answers the menu that is about to pop up: picks the item of that text, or
 // dismisses the menu for an empty choice.
-void answer_menu(MenuSeen& seen, const QString& choice)
-{
-    QTimer::singleShot(0, [&seen, choice] {
-        ASSERT_TRUE(wait_until([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }));
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        QAction* chosen = nullptr;
-        for (QAction* action : menu->actions()) {
-            seen.items.push_back(action->isSeparator() ? "-" : action->text().toStdString());
-            if (!choice.isEmpty() && action->text() == choice)
-                chosen = action;
-        }
-        if (menu->defaultAction())
-            seen.defaultItem = menu->defaultAction()->text().toStdString();
-        if (chosen)
-            menu->setActiveAction(chosen);
-        QTest::keyClick(menu, chosen ? Qt::Key_Return : Qt::Key_Escape);
-    });
+void answer_menu(MenuSeen& seen, const QString& choice) {
+  QTimer::singleShot(0, [&seen, choice] {
+    ASSERT_TRUE(wait_until([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }));
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QAction* chosen = nullptr;
+    for (QAction* action : menu->actions()) {
+      seen.items.push_back(action->isSeparator() ? "-" : action->text().toStdString());
+      if (!choice.isEmpty() && action->text() == choice) chosen = action;
+    }
+    if (menu->defaultAction()) seen.defaultItem = menu->defaultAction()->text().toStdString();
+    if (chosen) menu->setActiveAction(chosen);
+    QTest::keyClick(menu, chosen ? Qt::Key_Return : Qt::Key_Escape);
+  });
 }
 
 // The home folder, whose keypic view shows "shown.ppm", and pictures and
 // files outside the drive to drop.
 class Drop : public UiTest {
-protected:
-    void SetUp() override
-    {
-        fs::create_directories(home() / ".keypics");
-        writeNoisyPpm(home() / ".keypics" / "shown.ppm", 40, 40);
-        start_and_open_home(0);
-        ASSERT_TRUE(wait_until([&] { return keypic_names() == Texts{"shown.ppm"}; })) << log_text();
-        folder_ = fs::current_path().string();
-        fs::create_directories(temp_.path() / "outside");
-    }
+ protected:
+  void SetUp() override {
+    fs::create_directories(home() / ".keypics");
+    writeNoisyPpm(home() / ".keypics" / "shown.ppm", 40, 40);
+    start_and_open_home(0);
+    ASSERT_TRUE(wait_until([&] { return keypic_names() == Texts{"shown.ppm"}; })) << log_text();
+    folder_ = fs::current_path().string();
+    fs::create_directories(temp_.path() / "outside");
+  }
 
-    fs::path outside_picture(const std::string& name, unsigned seed)
-    {
-        const fs::path picture = temp_.path() / "outside" / name;
-        writeNoisyPpm(picture, 40, 40, seed);
-        return fs::canonical(picture);
-    }
+  fs::path outside_picture(const std::string& name, unsigned seed) {
+    const fs::path picture = temp_.path() / "outside" / name;
+    writeNoisyPpm(picture, 40, 40, seed);
+    return fs::canonical(picture);
+  }
 
-    fs::path outside_file(const std::string& name)
-    {
-        const fs::path file = temp_.path() / "outside" / name;
-        writeFile(file, name);
-        return fs::canonical(file);
-    }
+  fs::path outside_file(const std::string& name) {
+    const fs::path file = temp_.path() / "outside" / name;
+    writeFile(file, name);
+    return fs::canonical(file);
+  }
 
-    fs::path missing() const { return temp_.path() / "outside" / "missing.txt"; }
+  fs::path missing() const { return temp_.path() / "outside" / "missing.txt"; }
 
-    void bind_home(std::chrono::seconds fromNow)
-    {
-        const auto now = std::chrono::system_clock::now().time_since_epoch();
-        bind_folder(context(), folder_, "key.ppm", "246810",
-                    std::chrono::duration_cast<std::chrono::seconds>(now + fromNow).count());
-    }
+  void bind_home(std::chrono::seconds fromNow) {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    bind_folder(context(), folder_, "key.ppm", "246810",
+                std::chrono::duration_cast<std::chrono::seconds>(now + fromNow).count());
+  }
 
-    QWidget& keypic_target() const { return *dialog().keypicView().viewport(); }
-    QWidget& file_target() const { return *dialog().fileView().currentView()->viewport(); }
+  QWidget& keypic_target() const { return *dialog().keypicView().viewport(); }
+  QWidget& file_target() const { return *dialog().fileView().currentView()->viewport(); }
 
-    struct Outcome {
-        bool entered = false;
-        bool moved = false;
-        bool dropped = false;
-    };
+  struct Outcome {
+    bool entered = false;
+    bool moved = false;
+    bool dropped = false;
+  };
 
-    // Drags the data over the widget and drops it there, as the desktop
-    // reports a drag, whatever the drag's answers were; `meanwhile` runs
-    // between the entry and the drop.
-    static Outcome drag_and_drop(QWidget& target, const QMimeData& data, Qt::MouseButtons buttons,
-                                 Qt::KeyboardModifiers modifiers = Qt::NoModifier,
-                                 const std::function<void()>& meanwhile = {})
-    {
-        const QPoint point(12, 12);
-        const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
-        Outcome outcome;
-        QDragEnterEvent enter(point, actions, &data, buttons, modifiers);
-        QCoreApplication::sendEvent(&target, &enter);
-        outcome.entered = enter.isAccepted() && enter.dropAction() == Qt::CopyAction;
-        QDragMoveEvent move(point, actions, &data, buttons, modifiers);
-        QCoreApplication::sendEvent(&target, &move);
-        outcome.moved = move.isAccepted() && move.dropAction() == Qt::CopyAction;
-        if (meanwhile)
-            meanwhile();
-        QDropEvent drop(point, actions, &data, buttons, modifiers);
-        QCoreApplication::sendEvent(&target, &drop);
-        outcome.dropped = drop.isAccepted() && drop.dropAction() == Qt::CopyAction;
-        return outcome;
-    }
+  // Drags the data over the widget and drops it there, as the desktop
+  // reports a drag, whatever the drag's answers were; `meanwhile` runs
+  // between the entry and the drop.
+  static Outcome drag_and_drop(QWidget& target, const QMimeData& data, Qt::MouseButtons buttons,
+                               Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                               const std::function<void()>& meanwhile = {}) {
+    const QPoint point(12, 12);
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    Outcome outcome;
+    QDragEnterEvent enter(point, actions, &data, buttons, modifiers);
+    QCoreApplication::sendEvent(&target, &enter);
+    outcome.entered = enter.isAccepted() && enter.dropAction() == Qt::CopyAction;
+    QDragMoveEvent move(point, actions, &data, buttons, modifiers);
+    QCoreApplication::sendEvent(&target, &move);
+    outcome.moved = move.isAccepted() && move.dropAction() == Qt::CopyAction;
+    if (meanwhile) meanwhile();
+    QDropEvent drop(point, actions, &data, buttons, modifiers);
+    QCoreApplication::sendEvent(&target, &drop);
+    outcome.dropped = drop.isAccepted() && drop.dropAction() == Qt::CopyAction;
+    return outcome;
+  }
 
-    static std::size_t count_of(const std::vector<BusEvent>& events, const std::string& text)
-    {
-        std::size_t count = 0;
-        for (const BusEvent& event : events)
-            count += event.tag == "Log" && std::get<std::string>(event.value) == text;
-        return count;
-    }
+  static std::size_t count_of(const std::vector<BusEvent>& events, const std::string& text) {
+    std::size_t count = 0;
+    for (const BusEvent& event : events) count += event.tag == "Log" && std::get<std::string>(event.value) == text;
+    return count;
+  }
 
-    std::string folder_;
+  std::string folder_;
 };
 
-TEST_F(Drop, NewPicturesOnTheKeypicViewBecomeKeypicsAndShownNamesAreSkipped)
-{
-    const fs::path first = outside_picture("first.ppm", 2);
-    const fs::path second = outside_picture("second.ppm", 3);
-    const fs::path again = outside_picture("shown.ppm", 4);
-    const auto data = file_list({first, again, missing(), second});
+TEST_F(Drop, NewPicturesOnTheKeypicViewBecomeKeypicsAndShownNamesAreSkipped) {
+  const fs::path first = outside_picture("first.ppm", 2);
+  const fs::path second = outside_picture("second.ppm", 3);
+  const fs::path again = outside_picture("shown.ppm", 4);
+  const auto data = file_list({first, again, missing(), second});
 
+  BusRecorder recorder;
+  const Outcome outcome = drag_and_drop(keypic_target(), *data, Qt::LeftButton);
+  EXPECT_TRUE(outcome.entered && outcome.moved && outcome.dropped);
+  const std::vector<BusEvent> events = recorder.take();
+  EXPECT_EQ(count_of(events, "VeltOleDropTarget::OnDropEx(): offered data as CF_HDROP"), 1u);
+  std::vector<BusEvent> requests;
+  for (const BusEvent& event : events)
+    if (event.tag.starts_with("KeyPicCopy") || event.tag.starts_with("KeyPicDecode")) requests.push_back(event);
+  EXPECT_EQ(tagged_texts(requests), (TaggedTexts{{"KeyPicCopySrc", first.string()},
+                                                 {"KeyPicCopyDst", folder_},
+                                                 {"KeyPicDecode", first.string()},
+                                                 {"KeyPicDecodeShadow", folder_},
+                                                 {"KeyPicCopySrc", second.string()},
+                                                 {"KeyPicCopyDst", folder_},
+                                                 {"KeyPicDecode", second.string()},
+                                                 {"KeyPicDecodeShadow", folder_}}));
+
+  // The keypic workers take it from there.
+  EXPECT_TRUE(wait_until([&] { return keypic_names().size() == 3; })) << log_text();
+  EXPECT_EQ(readFile(home() / ".keypics" / "first.ppm"), readFile(first));
+}
+
+TEST_F(Drop, TheKeypicViewRefusesTheRightButtonAndShift) {
+  const auto data = file_list({outside_picture("first.ppm", 2)});
+  for (const auto& [buttons, modifiers] :
+       {std::pair{Qt::MouseButtons(Qt::RightButton), Qt::KeyboardModifiers(Qt::NoModifier)},
+        std::pair{Qt::MouseButtons(Qt::LeftButton | Qt::RightButton), Qt::KeyboardModifiers(Qt::NoModifier)},
+        std::pair{Qt::MouseButtons(Qt::NoButton), Qt::KeyboardModifiers(Qt::ShiftModifier)}}) {
+    QDragEnterEvent enter(QPoint(12, 12), Qt::CopyAction, data.get(), buttons, modifiers);
+    QCoreApplication::sendEvent(&keypic_target(), &enter);
+    QDragMoveEvent move(QPoint(12, 12), Qt::CopyAction, data.get(), buttons, modifiers);
+    QCoreApplication::sendEvent(&keypic_target(), &move);
+    EXPECT_FALSE(move.isAccepted()) << buttons.toInt() << " " << modifiers.toInt();
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(&keypic_target(), &leave);
+  }
+}
+
+TEST_F(Drop, DataWithoutLocalFilesIsRefused) {
+  bind_home(std::chrono::minutes(10));
+  QMimeData text;
+  text.setText("just words");
+  QMimeData web;
+  web.setUrls({QUrl("https://example.org/picture.png")});
+  BusRecorder recorder;
+  for (const QMimeData* data : {&text, &web}) {
+    EXPECT_FALSE(drag_and_drop(keypic_target(), *data, Qt::LeftButton).dropped);
+    EXPECT_FALSE(drag_and_drop(file_target(), *data, Qt::LeftButton).dropped);
+    EXPECT_FALSE(drag_and_drop(file_target(), *data, Qt::RightButton).dropped);
+  }
+  EXPECT_TRUE(from_drops(recorder.take()).empty());
+}
+
+TEST_F(Drop, ALeftDropOnTheFileViewEncryptsWithAValidBinding) {
+  bind_home(std::chrono::minutes(10));
+  const fs::path a = outside_file("a.txt");
+  const fs::path b = outside_file("b.txt");
+  const auto data = file_list({a, missing(), b});
+  // A desktop that reports no button for a drag from another program.
+  for (const Qt::MouseButtons buttons : {Qt::MouseButtons(Qt::LeftButton), Qt::MouseButtons(Qt::NoButton)}) {
     BusRecorder recorder;
-    const Outcome outcome = drag_and_drop(keypic_target(), *data, Qt::LeftButton);
+    const Outcome outcome = drag_and_drop(file_target(), *data, buttons);
     EXPECT_TRUE(outcome.entered && outcome.moved && outcome.dropped);
+    EXPECT_EQ(tagged_texts(recorder.take("EncryptUnknown")), (TaggedTexts{{"EncryptUnknownSrc", a.string()},
+                                                                          {"EncryptUnknownDst", folder_},
+                                                                          {"EncryptUnknownSrc", b.string()},
+                                                                          {"EncryptUnknownDst", folder_}}));
+  }
+}
+
+TEST_F(Drop, ALeftDragWithoutABindingIsRefused) {
+  const auto data = file_list({outside_file("a.txt")});
+  BusRecorder recorder;
+  const Outcome outcome = drag_and_drop(file_target(), *data, Qt::LeftButton);
+  EXPECT_FALSE(outcome.entered || outcome.moved || outcome.dropped);
+  EXPECT_TRUE(from_drops(recorder.take()).empty());
+}
+
+TEST_F(Drop, ABindingThatExpiresBeforeTheDropEncryptsNothing) {
+  bind_home(std::chrono::minutes(10));
+  const auto data = file_list({outside_file("a.txt")});
+  BusRecorder recorder;
+  const auto expire = [&] { bind_home(-std::chrono::seconds(1)); };
+  const Outcome outcome = drag_and_drop(file_target(), *data, Qt::LeftButton, Qt::NoModifier, expire);
+  EXPECT_TRUE(outcome.entered && outcome.dropped);
+  const std::vector<BusEvent> events = recorder.take();
+  EXPECT_EQ(count_of(events, "ERROR: no valid binding available on drop!"), 1u);
+  // That line and the drop's first one, no request.
+  EXPECT_EQ(from_drops(events).size(), 2u);
+}
+
+TEST_F(Drop, ACopyDropAsksCopyHereAndCopiesAsStored) {
+  bind_home(std::chrono::minutes(10));
+  const fs::path a = outside_file("a.txt");
+  const fs::path b = outside_file("b.txt");
+  const auto data = file_list({a, b});
+  // The right button where the desktop reports it, and Shift, with or
+  // without a button, wherever it does not; a valid binding changes nothing.
+  for (const auto& [buttons, modifiers] :
+       {std::pair{Qt::MouseButtons(Qt::RightButton), Qt::KeyboardModifiers(Qt::NoModifier)},
+        std::pair{Qt::MouseButtons(Qt::NoButton), Qt::KeyboardModifiers(Qt::ShiftModifier)},
+        std::pair{Qt::MouseButtons(Qt::LeftButton), Qt::KeyboardModifiers(Qt::ShiftModifier)}}) {
+    BusRecorder recorder;
+    MenuSeen menu;
+    answer_menu(menu, "Copy here");
+    const Outcome outcome = drag_and_drop(file_target(), *data, buttons, modifiers);
+    EXPECT_TRUE(outcome.entered && outcome.moved && outcome.dropped);
+    EXPECT_EQ(menu.items, (Texts{"Copy here", "-", "Cancel"}));
+    EXPECT_EQ(menu.defaultItem, "Copy here");
     const std::vector<BusEvent> events = recorder.take();
     EXPECT_EQ(count_of(events, "VeltOleDropTarget::OnDropEx(): offered data as CF_HDROP"), 1u);
     std::vector<BusEvent> requests;
     for (const BusEvent& event : events)
-        if (event.tag.starts_with("KeyPicCopy") || event.tag.starts_with("KeyPicDecode"))
-            requests.push_back(event);
-    EXPECT_EQ(tagged_texts(requests), (TaggedTexts{{"KeyPicCopySrc", first.string()},
-                                                   {"KeyPicCopyDst", folder_},
-                                                   {"KeyPicDecode", first.string()},
-                                                   {"KeyPicDecodeShadow", folder_},
-                                                   {"KeyPicCopySrc", second.string()},
-                                                   {"KeyPicCopyDst", folder_},
-                                                   {"KeyPicDecode", second.string()},
-                                                   {"KeyPicDecodeShadow", folder_}}));
-
-    // The keypic workers take it from there.
-    EXPECT_TRUE(wait_until([&] { return keypic_names().size() == 3; })) << log_text();
-    EXPECT_EQ(readFile(home() / ".keypics" / "first.ppm"), readFile(first));
+      if (event.tag.starts_with("CopyUnknown")) requests.push_back(event);
+    EXPECT_EQ(tagged_texts(requests), (TaggedTexts{{"CopyUnknownSrc", a.string()},
+                                                   {"CopyUnknownDst", folder_},
+                                                   {"CopyUnknownSrc", b.string()},
+                                                   {"CopyUnknownDst", folder_}}));
+  }
 }
 
-TEST_F(Drop, TheKeypicViewRefusesTheRightButtonAndShift)
-{
-    const auto data = file_list({outside_picture("first.ppm", 2)});
-    for (const auto& [buttons, modifiers] :
-         {std::pair{Qt::MouseButtons(Qt::RightButton), Qt::KeyboardModifiers(Qt::NoModifier)},
-          std::pair{Qt::MouseButtons(Qt::LeftButton | Qt::RightButton), Qt::KeyboardModifiers(Qt::NoModifier)},
-          std::pair{Qt::MouseButtons(Qt::NoButton), Qt::KeyboardModifiers(Qt::ShiftModifier)}}) {
-        QDragEnterEvent enter(QPoint(12, 12), Qt::CopyAction, data.get(), buttons, modifiers);
-        QCoreApplication::sendEvent(&keypic_target(), &enter);
-        QDragMoveEvent move(QPoint(12, 12), Qt::CopyAction, data.get(), buttons, modifiers);
-        QCoreApplication::sendEvent(&keypic_target(), &move);
-        EXPECT_FALSE(move.isAccepted()) << buttons.toInt() << " " << modifiers.toInt();
-        QDragLeaveEvent leave;
-        QCoreApplication::sendEvent(&keypic_target(), &leave);
-    }
-}
-
-TEST_F(Drop, DataWithoutLocalFilesIsRefused)
-{
-    bind_home(std::chrono::minutes(10));
-    QMimeData text;
-    text.setText("just words");
-    QMimeData web;
-    web.setUrls({QUrl("https://example.org/picture.png")});
+TEST_F(Drop, ACancelledCopyHereCopiesNothing) {
+  const auto data = file_list({outside_file("a.txt")});
+  for (const QString& choice : {QString("Cancel"), QString()}) {
     BusRecorder recorder;
-    for (const QMimeData* data : {&text, &web}) {
-        EXPECT_FALSE(drag_and_drop(keypic_target(), *data, Qt::LeftButton).dropped);
-        EXPECT_FALSE(drag_and_drop(file_target(), *data, Qt::LeftButton).dropped);
-        EXPECT_FALSE(drag_and_drop(file_target(), *data, Qt::RightButton).dropped);
-    }
-    EXPECT_TRUE(from_drops(recorder.take()).empty());
-}
-
-TEST_F(Drop, ALeftDropOnTheFileViewEncryptsWithAValidBinding)
-{
-    bind_home(std::chrono::minutes(10));
-    const fs::path a = outside_file("a.txt");
-    const fs::path b = outside_file("b.txt");
-    const auto data = file_list({a, missing(), b});
-    // A desktop that reports no button for a drag from another program.
-    for (const Qt::MouseButtons buttons : {Qt::MouseButtons(Qt::LeftButton), Qt::MouseButtons(Qt::NoButton)}) {
-        BusRecorder recorder;
-        const Outcome outcome = drag_and_drop(file_target(), *data, buttons);
-        EXPECT_TRUE(outcome.entered && outcome.moved && outcome.dropped);
-        EXPECT_EQ(tagged_texts(recorder.take("EncryptUnknown")), (TaggedTexts{{"EncryptUnknownSrc", a.string()},
-                                                                       {"EncryptUnknownDst", folder_},
-                                                                       {"EncryptUnknownSrc", b.string()},
-                                                                       {"EncryptUnknownDst", folder_}}));
-    }
-}
-
-TEST_F(Drop, ALeftDragWithoutABindingIsRefused)
-{
-    const auto data = file_list({outside_file("a.txt")});
-    BusRecorder recorder;
-    const Outcome outcome = drag_and_drop(file_target(), *data, Qt::LeftButton);
-    EXPECT_FALSE(outcome.entered || outcome.moved || outcome.dropped);
-    EXPECT_TRUE(from_drops(recorder.take()).empty());
-}
-
-TEST_F(Drop, ABindingThatExpiresBeforeTheDropEncryptsNothing)
-{
-    bind_home(std::chrono::minutes(10));
-    const auto data = file_list({outside_file("a.txt")});
-    BusRecorder recorder;
-    const auto expire = [&] { bind_home(-std::chrono::seconds(1)); };
-    const Outcome outcome = drag_and_drop(file_target(), *data, Qt::LeftButton, Qt::NoModifier, expire);
-    EXPECT_TRUE(outcome.entered && outcome.dropped);
+    MenuSeen menu;
+    answer_menu(menu, choice);
+    const Outcome outcome = drag_and_drop(file_target(), *data, Qt::RightButton);
+    EXPECT_TRUE(outcome.entered);
+    EXPECT_FALSE(outcome.dropped);
+    ASSERT_EQ(menu.items.size(), 3u);
     const std::vector<BusEvent> events = recorder.take();
-    EXPECT_EQ(count_of(events, "ERROR: no valid binding available on drop!"), 1u);
+    EXPECT_EQ(count_of(events, "VeltOleDropTarget::OnDropEx(): drop was canceled or errored out!"), 1u);
     // That line and the drop's first one, no request.
     EXPECT_EQ(from_drops(events).size(), 2u);
+  }
 }
 
-TEST_F(Drop, ACopyDropAsksCopyHereAndCopiesAsStored)
-{
-    bind_home(std::chrono::minutes(10));
-    const fs::path a = outside_file("a.txt");
-    const fs::path b = outside_file("b.txt");
-    const auto data = file_list({a, b});
-    // The right button where the desktop reports it, and Shift, with or
-    // without a button, wherever it does not; a valid binding changes nothing.
-    for (const auto& [buttons, modifiers] :
-         {std::pair{Qt::MouseButtons(Qt::RightButton), Qt::KeyboardModifiers(Qt::NoModifier)},
-          std::pair{Qt::MouseButtons(Qt::NoButton), Qt::KeyboardModifiers(Qt::ShiftModifier)},
-          std::pair{Qt::MouseButtons(Qt::LeftButton), Qt::KeyboardModifiers(Qt::ShiftModifier)}}) {
-        BusRecorder recorder;
-        MenuSeen menu;
-        answer_menu(menu, "Copy here");
-        const Outcome outcome = drag_and_drop(file_target(), *data, buttons, modifiers);
-        EXPECT_TRUE(outcome.entered && outcome.moved && outcome.dropped);
-        EXPECT_EQ(menu.items, (Texts{"Copy here", "-", "Cancel"}));
-        EXPECT_EQ(menu.defaultItem, "Copy here");
-        const std::vector<BusEvent> events = recorder.take();
-        EXPECT_EQ(count_of(events, "VeltOleDropTarget::OnDropEx(): offered data as CF_HDROP"), 1u);
-        std::vector<BusEvent> requests;
-        for (const BusEvent& event : events)
-            if (event.tag.starts_with("CopyUnknown"))
-                requests.push_back(event);
-        EXPECT_EQ(tagged_texts(requests), (TaggedTexts{{"CopyUnknownSrc", a.string()},
-                                                       {"CopyUnknownDst", folder_},
-                                                       {"CopyUnknownSrc", b.string()},
-                                                       {"CopyUnknownDst", folder_}}));
-    }
-}
-
-TEST_F(Drop, ACancelledCopyHereCopiesNothing)
-{
-    const auto data = file_list({outside_file("a.txt")});
-    for (const QString& choice : {QString("Cancel"), QString()}) {
-        BusRecorder recorder;
-        MenuSeen menu;
-        answer_menu(menu, choice);
-        const Outcome outcome = drag_and_drop(file_target(), *data, Qt::RightButton);
-        EXPECT_TRUE(outcome.entered);
-        EXPECT_FALSE(outcome.dropped);
-        ASSERT_EQ(menu.items.size(), 3u);
-        const std::vector<BusEvent> events = recorder.take();
-        EXPECT_EQ(count_of(events, "VeltOleDropTarget::OnDropEx(): drop was canceled or errored out!"), 1u);
-        // That line and the drop's first one, no request.
-        EXPECT_EQ(from_drops(events).size(), 2u);
-    }
-}
-
-TEST_F(Drop, EveryFormOfTheFileViewTakesDrops)
-{
-    const auto data = file_list({outside_file("a.txt")});
-    for (const std::int32_t mode : {FileView::ListMode, FileView::DetailsMode, FileView::IconMode}) {
-        dialog().SetViewMode(mode);
-        MenuSeen menu;
-        answer_menu(menu, "Copy here");
-        BusRecorder recorder;
-        EXPECT_TRUE(drag_and_drop(file_target(), *data, Qt::RightButton).dropped) << mode;
-        EXPECT_EQ(recorder.take("CopyUnknown").size(), 2u) << mode;
-    }
+TEST_F(Drop, EveryFormOfTheFileViewTakesDrops) {
+  const auto data = file_list({outside_file("a.txt")});
+  for (const std::int32_t mode : {FileView::ListMode, FileView::DetailsMode, FileView::IconMode}) {
+    dialog().SetViewMode(mode);
+    MenuSeen menu;
+    answer_menu(menu, "Copy here");
+    BusRecorder recorder;
+    EXPECT_TRUE(drag_and_drop(file_target(), *data, Qt::RightButton).dropped) << mode;
+    EXPECT_EQ(recorder.take("CopyUnknown").size(), 2u) << mode;
+  }
 }
 
 }  // namespace

@@ -1,4 +1,3 @@
-#include "ui/file_dates.h"
 #include "ui/file_view_order.h"
 
 #include <gtest/gtest.h>
@@ -7,67 +6,66 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "ui/file_dates.h"
+
 namespace morva {
 namespace {
 
 int sign(int value) { return (value > 0) - (value < 0); }
 
-TEST(FileViewOrder, EachColumnComparesItsTexts)
-{
-    const struct {
-        std::int32_t column;
-        const char* first;
-        const char* second;
-        int order;  // of first against second, ascending
-    } cases[] = {
-        // Names and types: the locale's collation, not byte order.
-        {NameColumn, "alpha.txt", "Beta.txt", -1},
-        {NameColumn, "report 2.txt", "report 2.txt", 0},
-        {TypeColumn, "File folder", "JPEG image", -1},
-        {TypeColumn, "plain text document", "JPEG image", 1},
-        // Dates in time order: the same day at 12:30 PM comes before 01:00 PM,
-        // and 12 AM is the first hour of the day.
-        {DateColumn, "06/15/23 12:30:00 PM", "06/15/23 01:00:00 PM", -1},
-        {DateColumn, "06/15/23 12:59:59 AM", "06/15/23 01:00:00 AM", -1},
-        {DateColumn, "06/15/23 11:59:59 AM", "06/15/23 12:00:00 PM", -1},
-        {DateColumn, "06/15/23 03:04:05 PM", "06/15/23 03:04:05 PM", 0},
-        // Two-digit years: 99 is 1999, 00 is 2000, 68 is 2068, 69 is 1969.
-        {DateColumn, "12/31/99 11:59:59 PM", "01/01/00 12:00:00 AM", -1},
-        {DateColumn, "01/01/69 12:00:00 AM", "12/31/68 11:59:59 PM", -1},
-        {DateColumn, "02/01/23 01:00:00 AM", "01/31/23 11:00:00 PM", 1},
-        // A text that is no date goes after every date.
-        {DateColumn, "", "01/01/00 12:00:00 AM", 1},
-        // Sizes by number, separators ignored, a folder's empty text as 0.
-        {SizeColumn, "999", "1,000", -1},
-        {SizeColumn, "1,234,567", "999,999", 1},
-        {SizeColumn, "", "0", 0},
-        {SizeColumn, "", "1", -1},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(sign(compare_file_view_texts(c.column, c.first, c.second, text_locale())), c.order)
-            << "column " << c.column << ": '" << c.first << "' against '" << c.second << "'";
+TEST(FileViewOrder, EachColumnComparesItsTexts) {
+  const struct {
+    std::int32_t column;
+    const char* first;
+    const char* second;
+    int order;  // of first against second, ascending
+  } cases[] = {
+      // Names and types: the locale's collation, not byte order.
+      {NameColumn, "alpha.txt", "Beta.txt", -1},
+      {NameColumn, "report 2.txt", "report 2.txt", 0},
+      {TypeColumn, "File folder", "JPEG image", -1},
+      {TypeColumn, "plain text document", "JPEG image", 1},
+      // Dates in time order: the same day at 12:30 PM comes before 01:00 PM,
+      // and 12 AM is the first hour of the day.
+      {DateColumn, "06/15/23 12:30:00 PM", "06/15/23 01:00:00 PM", -1},
+      {DateColumn, "06/15/23 12:59:59 AM", "06/15/23 01:00:00 AM", -1},
+      {DateColumn, "06/15/23 11:59:59 AM", "06/15/23 12:00:00 PM", -1},
+      {DateColumn, "06/15/23 03:04:05 PM", "06/15/23 03:04:05 PM", 0},
+      // Two-digit years: 99 is 1999, 00 is 2000, 68 is 2068, 69 is 1969.
+      {DateColumn, "12/31/99 11:59:59 PM", "01/01/00 12:00:00 AM", -1},
+      {DateColumn, "01/01/69 12:00:00 AM", "12/31/68 11:59:59 PM", -1},
+      {DateColumn, "02/01/23 01:00:00 AM", "01/31/23 11:00:00 PM", 1},
+      // A text that is no date goes after every date.
+      {DateColumn, "", "01/01/00 12:00:00 AM", 1},
+      // Sizes by number, separators ignored, a folder's empty text as 0.
+      {SizeColumn, "999", "1,000", -1},
+      {SizeColumn, "1,234,567", "999,999", 1},
+      {SizeColumn, "", "0", 0},
+      {SizeColumn, "", "1", -1},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(sign(compare_file_view_texts(c.column, c.first, c.second, text_locale())), c.order)
+        << "column " << c.column << ": '" << c.first << "' against '" << c.second << "'";
 }
 
-TEST(FileDates, ShowLocalTimeOnTheTwelveHourClock)
-{
-    ::setenv("TZ", "EST5", 1);
-    ::tzset();
-    using namespace std::chrono;
-    const auto at = [](sys_seconds utc) { return file_clock::from_sys(utc); };
-    // 2023-06-15 20:04:05 UTC is 15:04:05 five hours west.
-    EXPECT_EQ(date_text(at(sys_days{2023y / 6 / 15} + 20h + 4min + 5s)), "06/15/23 03:04:05 PM");
-    EXPECT_EQ(date_text(at(sys_days{2000y / 1 / 1} + 5h)), "01/01/00 12:00:00 AM");
-    EXPECT_EQ(date_text(at(sys_days{1999y / 12 / 31} + 17h + 30min)), "12/31/99 12:30:00 PM");
-    // Fractions of a second are not shown.
-    EXPECT_EQ(date_text(at(sys_days{2023y / 6 / 15} + 20h + 4min + 5s) + milliseconds(999)), "06/15/23 03:04:05 PM");
+TEST(FileDates, ShowLocalTimeOnTheTwelveHourClock) {
+  ::setenv("TZ", "EST5", 1);
+  ::tzset();
+  using namespace std::chrono;
+  const auto at = [](sys_seconds utc) { return file_clock::from_sys(utc); };
+  // 2023-06-15 20:04:05 UTC is 15:04:05 five hours west.
+  EXPECT_EQ(date_text(at(sys_days{2023y / 6 / 15} + 20h + 4min + 5s)), "06/15/23 03:04:05 PM");
+  EXPECT_EQ(date_text(at(sys_days{2000y / 1 / 1} + 5h)), "01/01/00 12:00:00 AM");
+  EXPECT_EQ(date_text(at(sys_days{1999y / 12 / 31} + 17h + 30min)), "12/31/99 12:30:00 PM");
+  // Fractions of a second are not shown.
+  EXPECT_EQ(date_text(at(sys_days{2023y / 6 / 15} + 20h + 4min + 5s) + milliseconds(999)), "06/15/23 03:04:05 PM");
 }
 
-TEST(FileDates, ReadBackInTimeOrder)
-{
-    EXPECT_LT(*date_text_order("12/31/99 11:59:59 PM"), *date_text_order("01/01/00 12:00:00 AM"));
-    for (const char* notADate : {"", "06/15/23 13:04:05 PM", "06/15/23 03:04:05 XM", "06-15-23 03:04:05 PM",
-                                 "06/15/23 03:04:05 PM "})
-        EXPECT_FALSE(date_text_order(notADate)) << notADate;
+TEST(FileDates, ReadBackInTimeOrder) {
+  EXPECT_LT(*date_text_order("12/31/99 11:59:59 PM"), *date_text_order("01/01/00 12:00:00 AM"));
+  for (const char* notADate :
+       {"", "06/15/23 13:04:05 PM", "06/15/23 03:04:05 XM", "06-15-23 03:04:05 PM", "06/15/23 03:04:05 PM "})
+    EXPECT_FALSE(date_text_order(notADate)) << notADate;
 }
 
 }  // namespace

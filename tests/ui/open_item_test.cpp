@@ -1,20 +1,18 @@
-#include "services/bindings.h"
-#include "services/settings.h"
-#include "test_pictures.h"
-#include "ui_fixture.h"
-
+#include <fmt/format.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDesktopServices>
 #include <QObject>
 #include <QUrl>
-
-#include <fmt/format.h>
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <string>
+
+#include "services/bindings.h"
+#include "services/settings.h"
+#include "test_pictures.h"
+#include "ui_fixture.h"
 
 namespace morva::test {
 namespace {
@@ -23,139 +21,130 @@ namespace fs = std::filesystem;
 
 // Takes the URLs that the program hands to the desktop.
 class DesktopStandIn : public QObject {
-    Q_OBJECT
+  Q_OBJECT
 
-public:
-    DesktopStandIn() { QDesktopServices::setUrlHandler("file", this, "open"); }
-    ~DesktopStandIn() override { QDesktopServices::unsetUrlHandler("file"); }
+ public:
+  DesktopStandIn() { QDesktopServices::setUrlHandler("file", this, "open"); }
+  ~DesktopStandIn() override { QDesktopServices::unsetUrlHandler("file"); }
 
-    std::vector<QUrl> opened;
+  std::vector<QUrl> opened;
 
-public slots:
-    void open(const QUrl& url) { opened.push_back(url); }
+ public slots:
+  void open(const QUrl& url) { opened.push_back(url); }
 };
 
-mode_t mode_of(const fs::path& path)
-{
-    struct stat status {};
-    EXPECT_EQ(::stat(path.c_str(), &status), 0);
-    return status.st_mode & 07777;
+mode_t mode_of(const fs::path& path) {
+  struct stat status {};
+  EXPECT_EQ(::stat(path.c_str(), &status), 0);
+  return status.st_mode & 07777;
 }
 
 class OpenItem : public UiTest {
-protected:
-    // Few keys, so that a small keypic serves and each file is quick.
-    OpenItem() : savedKeyPoolSize_(keyPoolSize.exchange(16)) {}
-    ~OpenItem() override { keyPoolSize = savedKeyPoolSize_; }
+ protected:
+  // Few keys, so that a small keypic serves and each file is quick.
+  OpenItem() : savedKeyPoolSize_(keyPoolSize.exchange(16)) {}
+  ~OpenItem() override { keyPoolSize = savedKeyPoolSize_; }
 
-    void SetUp() override
-    {
-        fs::create_directories(home() / ".keypics");
-        writeNoisyPpm(home() / ".keypics" / "key.ppm", 200, 200);
-        make_drive_folder("inner");
-        start_and_open_home(1);
-        folder_ = fs::current_path().string();
-    }
+  void SetUp() override {
+    fs::create_directories(home() / ".keypics");
+    writeNoisyPpm(home() / ".keypics" / "key.ppm", 200, 200);
+    make_drive_folder("inner");
+    start_and_open_home(1);
+    folder_ = fs::current_path().string();
+  }
 
-    void bind_home()
-    {
-        const auto now = std::chrono::system_clock::now().time_since_epoch();
-        bind_folder(context(), folder_, "key.ppm", "246810",
-                    std::chrono::duration_cast<std::chrono::seconds>(now).count() + 600);
-    }
+  void bind_home() {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    bind_folder(context(), folder_, "key.ppm", "246810",
+                std::chrono::duration_cast<std::chrono::seconds>(now).count() + 600);
+  }
 
-    // Encrypts a file into the home folder the way a drop does.
-    void encrypt_into_home(const std::string& name, const std::string& content)
-    {
-        const fs::path plain = temp_.path() / name;
-        writeFile(plain, content);
-        rms::publish_group({rms::Event("EncryptUnknownSrc", plain.string()), rms::Event("EncryptUnknownDst", folder_)});
-        ASSERT_TRUE(wait_until([&] { return file_rows() == 2 || log_text().find("exception") != std::string::npos; },
-                               120000));
-        ASSERT_EQ(file_rows(), 2) << log_text();
-        ASSERT_TRUE(fs::exists(home() / name));
-        ASSERT_NE(readFile(home() / name), content);
-    }
+  // Encrypts a file into the home folder the way a drop does.
+  void encrypt_into_home(const std::string& name, const std::string& content) {
+    const fs::path plain = temp_.path() / name;
+    writeFile(plain, content);
+    rms::publish_group({rms::Event("EncryptUnknownSrc", plain.string()), rms::Event("EncryptUnknownDst", folder_)});
+    ASSERT_TRUE(
+        wait_until([&] { return file_rows() == 2 || log_text().find("exception") != std::string::npos; }, 120000));
+    ASSERT_EQ(file_rows(), 2) << log_text();
+    ASSERT_TRUE(fs::exists(home() / name));
+    ASSERT_NE(readFile(home() / name), content);
+  }
 
-    fs::path copy_folder() const { return temp_.path() / ("MorvaDrive-" + std::to_string(::geteuid())); }
+  fs::path copy_folder() const { return temp_.path() / ("MorvaDrive-" + std::to_string(::geteuid())); }
 
-    const std::int32_t savedKeyPoolSize_;
-    std::string folder_;
+  const std::int32_t savedKeyPoolSize_;
+  std::string folder_;
 };
 
-TEST_F(OpenItem, WithoutABindingNothingIsDecrypted)
-{
-    writeFile(home() / "secret.txt", "0123456789abcdef0123456789abcdef not really encrypted");
-    DesktopStandIn desktop;
-    dialog().OpenItem("secret.txt");
-    EXPECT_TRUE(wait_for_log("ERROR: no valid binding available for decrypt!"));
-    EXPECT_FALSE(fs::exists(copy_folder() / "secret.txt"));
-    EXPECT_TRUE(desktop.opened.empty());
+TEST_F(OpenItem, WithoutABindingNothingIsDecrypted) {
+  writeFile(home() / "secret.txt", "0123456789abcdef0123456789abcdef not really encrypted");
+  DesktopStandIn desktop;
+  dialog().OpenItem("secret.txt");
+  EXPECT_TRUE(wait_for_log("ERROR: no valid binding available for decrypt!"));
+  EXPECT_FALSE(fs::exists(copy_folder() / "secret.txt"));
+  EXPECT_TRUE(desktop.opened.empty());
 }
 
-TEST_F(OpenItem, AFileIsDecryptedIntoThisUsersPrivateFolderAndHandedToTheDesktop)
-{
-    bind_home();
-    const std::string content = "the plan, in plain words\n";
-    encrypt_into_home("plan.txt", content);
+TEST_F(OpenItem, AFileIsDecryptedIntoThisUsersPrivateFolderAndHandedToTheDesktop) {
+  bind_home();
+  const std::string content = "the plan, in plain words\n";
+  encrypt_into_home("plan.txt", content);
 
-    DesktopStandIn desktop;
-    ::umask(0);
-    dialog().OpenItem("plan.txt");
-    const fs::path source = fs::path(folder_) / "plan.txt";
-    const fs::path copy = copy_folder() / "plan.txt";
-    EXPECT_TRUE(wait_for_log(fmt::format("Decrypted {} -> {}!", source.string(), copy.string())));
-    ASSERT_TRUE(fs::exists(copy));
-    EXPECT_EQ(readFile(copy), content);
-    EXPECT_EQ(mode_of(copy_folder()), 0700u);
-    EXPECT_EQ(mode_of(copy), 0600u);
-    ASSERT_EQ(desktop.opened.size(), 1u);
-    EXPECT_EQ(desktop.opened[0], QUrl::fromLocalFile(QString::fromStdString(copy.string())));
+  DesktopStandIn desktop;
+  ::umask(0);
+  dialog().OpenItem("plan.txt");
+  const fs::path source = fs::path(folder_) / "plan.txt";
+  const fs::path copy = copy_folder() / "plan.txt";
+  EXPECT_TRUE(wait_for_log(fmt::format("Decrypted {} -> {}!", source.string(), copy.string())));
+  ASSERT_TRUE(fs::exists(copy));
+  EXPECT_EQ(readFile(copy), content);
+  EXPECT_EQ(mode_of(copy_folder()), 0700u);
+  EXPECT_EQ(mode_of(copy), 0600u);
+  ASSERT_EQ(desktop.opened.size(), 1u);
+  EXPECT_EQ(desktop.opened[0], QUrl::fromLocalFile(QString::fromStdString(copy.string())));
 
-    // Opening it again writes the copy anew.
-    writeFile(copy, "changed by the user");
-    dialog().OpenItem("plan.txt");
-    EXPECT_EQ(readFile(copy), content);
-    EXPECT_EQ(desktop.opened.size(), 2u);
+  // Opening it again writes the copy anew.
+  writeFile(copy, "changed by the user");
+  dialog().OpenItem("plan.txt");
+  EXPECT_EQ(readFile(copy), content);
+  EXPECT_EQ(desktop.opened.size(), 2u);
 }
 
-TEST_F(OpenItem, AFileThatDoesNotDecryptIsReported)
-{
-    bind_home();
-    writeFile(home() / "broken.txt", std::string(64, 'a'));
-    DesktopStandIn desktop;
-    dialog().OpenItem("broken.txt");
-    EXPECT_TRUE(wait_for_log(fmt::format("Decrypt of {} FAILED!", (fs::path(folder_) / "broken.txt").string())));
-    EXPECT_TRUE(desktop.opened.empty());
+TEST_F(OpenItem, AFileThatDoesNotDecryptIsReported) {
+  bind_home();
+  writeFile(home() / "broken.txt", std::string(64, 'a'));
+  DesktopStandIn desktop;
+  dialog().OpenItem("broken.txt");
+  EXPECT_TRUE(wait_for_log(fmt::format("Decrypt of {} FAILED!", (fs::path(folder_) / "broken.txt").string())));
+  EXPECT_TRUE(desktop.opened.empty());
 }
 
-TEST_F(OpenItem, AFolderIsOpenedInTheWindow)
-{
-    BusRecorder recorder;
-    dialog().OpenItem("inner");
-    const fs::path inner = fs::path(folder_) / "inner";
-    EXPECT_EQ(dialog().windowTitle(), "MORVA\u2122 Drive: [inner]");
-    EXPECT_TRUE(wait_for_log(fmt::format("OPENing {}, rel=inner, cwd={}", inner.string(), folder_)));
-    const std::vector<BusEvent> opened = recorder.take("FolderOpen");
-    ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(std::get<std::string>(opened[0].value), inner.string());
-    EXPECT_TRUE(wait_until([&] { return file_rows() == 0; }));
+TEST_F(OpenItem, AFolderIsOpenedInTheWindow) {
+  BusRecorder recorder;
+  dialog().OpenItem("inner");
+  const fs::path inner = fs::path(folder_) / "inner";
+  EXPECT_EQ(dialog().windowTitle(), "MORVA\u2122 Drive: [inner]");
+  EXPECT_TRUE(wait_for_log(fmt::format("OPENing {}, rel=inner, cwd={}", inner.string(), folder_)));
+  const std::vector<BusEvent> opened = recorder.take("FolderOpen");
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(std::get<std::string>(opened[0].value), inner.string());
+  EXPECT_TRUE(wait_until([&] { return file_rows() == 0; }));
 }
 
-TEST_F(OpenItem, DoubleClickOpensTheFirstSelectedRow)
-{
-    writeFile(home() / "z.txt", "z");
-    dialog().InsertFileItem(describe_entry(home() / "z.txt", false));
-    FileView& view = dialog().fileView();
-    BusRecorder recorder;
-    emit view.openRequested();
-    EXPECT_TRUE(recorder.take("FolderOpen").empty());
+TEST_F(OpenItem, DoubleClickOpensTheFirstSelectedRow) {
+  writeFile(home() / "z.txt", "z");
+  dialog().InsertFileItem(describe_entry(home() / "z.txt", false));
+  FileView& view = dialog().fileView();
+  BusRecorder recorder;
+  emit view.openRequested();
+  EXPECT_TRUE(recorder.take("FolderOpen").empty());
 
-    // Rows: "z.txt", "inner"; both selected, the first in row order opens.
-    view.currentView()->selectAll();
-    emit view.openRequested();
-    EXPECT_TRUE(wait_for_log("ERROR: no valid binding available for decrypt!"));
-    EXPECT_TRUE(recorder.take("FolderOpen").empty());
+  // Rows: "z.txt", "inner"; both selected, the first in row order opens.
+  view.currentView()->selectAll();
+  emit view.openRequested();
+  EXPECT_TRUE(wait_for_log("ERROR: no valid binding available for decrypt!"));
+  EXPECT_TRUE(recorder.take("FolderOpen").empty());
 }
 
 }  // namespace

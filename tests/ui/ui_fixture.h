@@ -3,6 +3,20 @@
 // workers do and to see what is published on the bus.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QStandardItemModel>
+#include <QTest>
+#include <QTimer>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "bus/queue.h"
 #include "services/service_context.h"
 #include "test_files.h"
@@ -14,173 +28,142 @@
 #include "ui/velt_app.h"
 #include "ui/velt_dlg.h"
 
-#include <QApplication>
-#include <QStandardItemModel>
-#include <QTest>
-#include <QTimer>
-
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <ctime>
-#include <filesystem>
-#include <memory>
-#include <optional>
-#include <string>
-#include <vector>
-
 namespace morva::test {
 
 // The QApplication of one test, on the offscreen platform unless another
 // is chosen.
 class TestApplication {
-public:
-    TestApplication()
-    {
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        application_ = std::make_unique<QApplication>(argc_, argv_);
-    }
+ public:
+  TestApplication() {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    application_ = std::make_unique<QApplication>(argc_, argv_);
+  }
 
-private:
-    int argc_ = 1;
-    char name_[9] = "ui_tests";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QApplication> application_;
+ private:
+  int argc_ = 1;
+  char name_[9] = "ui_tests";
+  char* argv_[2] = {name_, nullptr};
+  std::unique_ptr<QApplication> application_;
 };
 
 // Handles events until the condition holds; false after the timeout.
 template <typename Condition>
-bool wait_until(Condition condition, int milliseconds = 30000)
-{
-    return QTest::qWaitFor(condition, milliseconds);
+bool wait_until(Condition condition, int milliseconds = 30000) {
+  return QTest::qWaitFor(condition, milliseconds);
 }
 
 // Runs the action on the modal dialog that is about to run, once it runs.
 template <typename Action>
-void when_modal(Action action)
-{
-    QTimer::singleShot(0, [action] {
-        ASSERT_TRUE(wait_until([] { return QApplication::activeModalWidget() != nullptr; }));
-        action(QApplication::activeModalWidget());
-    });
+void when_modal(Action action) {
+  QTimer::singleShot(0, [action] {
+    ASSERT_TRUE(wait_until([] { return QApplication::activeModalWidget() != nullptr; }));
+    action(QApplication::activeModalWidget());
+  });
 }
 
 struct BusEvent {
-    std::string tag;
-    rms::Value value;
+  std::string tag;
+  rms::Value value;
 };
 
 // Sees every event published on the bus after its creation.
 class BusRecorder {
-public:
-    BusRecorder() : queue_(rms::create_queue("*")) {}
+ public:
+  BusRecorder() : queue_(rms::create_queue("*")) {}
 
-    // The events published since the last call, up to a mark that this call
-    // publishes.
-    std::vector<BusEvent> take()
-    {
-        rms::publish("UiTestMark");
-        std::vector<BusEvent> events;
-        for (;;) {
-            BusEvent event;
-            if (queue_.receive(event.tag, event.value) != 0 || event.tag == "UiTestMark")
-                return events;
-            events.push_back(std::move(event));
-        }
+  // The events published since the last call, up to a mark that this call
+  // publishes.
+  std::vector<BusEvent> take() {
+    rms::publish("UiTestMark");
+    std::vector<BusEvent> events;
+    for (;;) {
+      BusEvent event;
+      if (queue_.receive(event.tag, event.value) != 0 || event.tag == "UiTestMark") return events;
+      events.push_back(std::move(event));
     }
+  }
 
-    // The events with a tag that begins with the prefix.
-    std::vector<BusEvent> take(const std::string& prefix)
-    {
-        std::vector<BusEvent> matching;
-        for (BusEvent& event : take())
-            if (event.tag.starts_with(prefix))
-                matching.push_back(std::move(event));
-        return matching;
-    }
+  // The events with a tag that begins with the prefix.
+  std::vector<BusEvent> take(const std::string& prefix) {
+    std::vector<BusEvent> matching;
+    for (BusEvent& event : take())
+      if (event.tag.starts_with(prefix)) matching.push_back(std::move(event));
+    return matching;
+  }
 
-private:
-    rms::QueueRef queue_;
+ private:
+  rms::QueueRef queue_;
 };
 
 class UiTest : public ::testing::Test {
-protected:
-    UiTest()
-    {
-        // Local dates in a zone without daylight saving time, away from UTC.
-        ::setenv("TZ", "EST5", 1);
-        ::tzset();
-        // Decrypted copies go below the test's own folder.
-        ::setenv("TMPDIR", temp_.path().c_str(), 1);
-    }
+ protected:
+  UiTest() {
+    // Local dates in a zone without daylight saving time, away from UTC.
+    ::setenv("TZ", "EST5", 1);
+    ::tzset();
+    // Decrypted copies go below the test's own folder.
+    ::setenv("TMPDIR", temp_.path().c_str(), 1);
+  }
 
-    ~UiTest() override
-    {
-        app_.reset();
-        std::filesystem::current_path(startDirectory_);
-        if (startTmpdir_)
-            ::setenv("TMPDIR", startTmpdir_->c_str(), 1);
-        else
-            ::unsetenv("TMPDIR");
-    }
+  ~UiTest() override {
+    app_.reset();
+    std::filesystem::current_path(startDirectory_);
+    if (startTmpdir_)
+      ::setenv("TMPDIR", startTmpdir_->c_str(), 1);
+    else
+      ::unsetenv("TMPDIR");
+  }
 
-    void start() { app_ = std::make_unique<VeltApp>(home()); }
+  void start() { app_ = std::make_unique<VeltApp>(home()); }
 
-    // Starts and waits until the home folder is shown.
-    void start_and_open_home(int expectedRows = 0)
-    {
-        start();
-        ASSERT_TRUE(wait_for_log("Opening " + std::filesystem::canonical(home()).string())) << log_text();
-        ASSERT_TRUE(wait_until([&] { return file_rows() == expectedRows; })) << log_text();
-    }
+  // Starts and waits until the home folder is shown.
+  void start_and_open_home(int expectedRows = 0) {
+    start();
+    ASSERT_TRUE(wait_for_log("Opening " + std::filesystem::canonical(home()).string())) << log_text();
+    ASSERT_TRUE(wait_until([&] { return file_rows() == expectedRows; })) << log_text();
+  }
 
-    VeltDlg& dialog() const { return app_->dialog(); }
-    ServiceContext& context() const { return app_->context(); }
-    const QStandardItemModel& file_model() const { return dialog().fileView().model(); }
-    int file_rows() const { return file_model().rowCount(); }
+  VeltDlg& dialog() const { return app_->dialog(); }
+  ServiceContext& context() const { return app_->context(); }
+  const QStandardItemModel& file_model() const { return dialog().fileView().model(); }
+  int file_rows() const { return file_model().rowCount(); }
 
-    // The texts of a file view column, top to bottom.
-    std::vector<std::string> column_texts(int column) const
-    {
-        std::vector<std::string> texts;
-        for (int row = 0; row < file_rows(); ++row)
-            texts.push_back(file_model().item(row, column)->text().toStdString());
-        return texts;
-    }
+  // The texts of a file view column, top to bottom.
+  std::vector<std::string> column_texts(int column) const {
+    std::vector<std::string> texts;
+    for (int row = 0; row < file_rows(); ++row) texts.push_back(file_model().item(row, column)->text().toStdString());
+    return texts;
+  }
 
-    std::vector<std::string> keypic_names() const
-    {
-        std::vector<std::string> names;
-        for (int row = 0; row < dialog().keypicView().count(); ++row)
-            names.push_back(dialog().keypicView().item(row)->text().toStdString());
-        return names;
-    }
+  std::vector<std::string> keypic_names() const {
+    std::vector<std::string> names;
+    for (int row = 0; row < dialog().keypicView().count(); ++row)
+      names.push_back(dialog().keypicView().item(row)->text().toStdString());
+    return names;
+  }
 
-    std::string log_text() const { return dialog().logPane().toPlainText().toStdString(); }
+  std::string log_text() const { return dialog().logPane().toPlainText().toStdString(); }
 
-    bool wait_for_log(const std::string& text)
-    {
-        return wait_until([&] { return log_text().find(text) != std::string::npos; });
-    }
+  bool wait_for_log(const std::string& text) {
+    return wait_until([&] { return log_text().find(text) != std::string::npos; });
+  }
 
-    std::filesystem::path home() const { return temp_.path() / "MorvaDrive"; }
+  std::filesystem::path home() const { return temp_.path() / "MorvaDrive"; }
 
-    // A drive folder below the home folder, made before the start together
-    // with the home folder's own ".keypics".
-    void make_drive_folder(const std::filesystem::path& relative) const
-    {
-        std::filesystem::create_directories(home() / ".keypics");
-        std::filesystem::create_directories(home() / relative / ".keypics");
-    }
+  // A drive folder below the home folder, made before the start together
+  // with the home folder's own ".keypics".
+  void make_drive_folder(const std::filesystem::path& relative) const {
+    std::filesystem::create_directories(home() / ".keypics");
+    std::filesystem::create_directories(home() / relative / ".keypics");
+  }
 
-    // Declared first: they go last, after the services have ended.
-    TestApplication application_;
-    TempDir temp_;
-    const std::filesystem::path startDirectory_ = std::filesystem::current_path();
-    const std::optional<std::string> startTmpdir_ =
-        std::getenv("TMPDIR") ? std::optional<std::string>(std::getenv("TMPDIR")) : std::nullopt;
-    std::unique_ptr<VeltApp> app_;
+  // Declared first: they go last, after the services have ended.
+  TestApplication application_;
+  TempDir temp_;
+  const std::filesystem::path startDirectory_ = std::filesystem::current_path();
+  const std::optional<std::string> startTmpdir_ =
+      std::getenv("TMPDIR") ? std::optional<std::string>(std::getenv("TMPDIR")) : std::nullopt;
+  std::unique_ptr<VeltApp> app_;
 };
 
 }  // namespace morva::test

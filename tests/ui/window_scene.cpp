@@ -7,6 +7,20 @@
 // ".done" file exists there.
 //   window_scene SCENE_DIR FILE...
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardItemModel>
+#include <QTest>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
 #include "bus/queue.h"
 #include "ui/file_view.h"
 #include "ui/home_folder.h"
@@ -16,103 +30,77 @@
 #include "ui/velt_dlg.h"
 #include "ui/velt_ee_dlg.h"
 
-#include <QApplication>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QStandardItemModel>
-#include <QTest>
-#include <QTimer>
-
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <string>
-
 namespace {
 
 constexpr int Timeout = 300'000;
 constexpr const char* Pin = "482913";
 
-bool log_shows(morva::VeltDlg& dialog, const QString& text)
-{
-    return dialog.logPane().toPlainText().contains(text);
-}
+bool log_shows(morva::VeltDlg& dialog, const QString& text) { return dialog.logPane().toPlainText().contains(text); }
 
 // Ends at once: the services' threads are still running.
-[[noreturn]] void fail(const char* what)
-{
-    std::fprintf(stderr, "window_scene: %s\n", what);
-    std::_Exit(1);
+[[noreturn]] void fail(const char* what) {
+  std::fprintf(stderr, "window_scene: %s\n", what);
+  std::_Exit(1);
 }
 
 // Hands the window's X id to the photographer and waits until it is done.
-void photograph(const std::filesystem::path& sceneFolder, const std::string& name, const QWidget& window)
-{
-    std::ofstream(sceneFolder / (name + ".id")) << window.winId() << "\n";
-    if (!QTest::qWaitFor([&] { return std::filesystem::exists(sceneFolder / (name + ".done")); }, Timeout))
-        fail("not photographed");
+void photograph(const std::filesystem::path& sceneFolder, const std::string& name, const QWidget& window) {
+  std::ofstream(sceneFolder / (name + ".id")) << window.winId() << "\n";
+  if (!QTest::qWaitFor([&] { return std::filesystem::exists(sceneFolder / (name + ".done")); }, Timeout))
+    fail("not photographed");
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: window_scene SCENE_DIR FILE...\n");
-        return 2;
-    }
-    const std::filesystem::path sceneFolder = argv[1];
-    QApplication application(argc, argv);
-    morva::VeltApp velt(morva::home_folder());
-    morva::VeltDlg& dialog = velt.dialog();
-    dialog.show();
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: window_scene SCENE_DIR FILE...\n");
+    return 2;
+  }
+  const std::filesystem::path sceneFolder = argv[1];
+  QApplication application(argc, argv);
+  morva::VeltApp velt(morva::home_folder());
+  morva::VeltDlg& dialog = velt.dialog();
+  dialog.show();
 
-    if (!QTest::qWaitFor([&] { return dialog.keypicView().count() > 0; }, Timeout))
-        fail("no keypic shown");
-    QTimer::singleShot(0, [] {
-        if (!QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }))
-            fail("no binding dialog");
-        QWidget* binding = QApplication::activeModalWidget();
-        binding->findChild<QRadioButton*>("duration1")->click();
-        auto* pin = binding->findChild<QLineEdit*>("pinEdit");
-        QTest::keyClicks(pin, Pin);
-        QTest::keyClick(pin, Qt::Key_Return);
-    });
-    const std::string keypic = dialog.keypicView().item(0)->text().toStdString();
-    dialog.ShowBindingDialog(keypic);
-    if (!QTest::qWaitFor([&] { return log_shows(dialog, "Creating binding"); }, Timeout))
-        fail("no binding made");
+  if (!QTest::qWaitFor([&] { return dialog.keypicView().count() > 0; }, Timeout)) fail("no keypic shown");
+  QTimer::singleShot(0, [] {
+    if (!QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; })) fail("no binding dialog");
+    QWidget* binding = QApplication::activeModalWidget();
+    binding->findChild<QRadioButton*>("duration1")->click();
+    auto* pin = binding->findChild<QLineEdit*>("pinEdit");
+    QTest::keyClicks(pin, Pin);
+    QTest::keyClick(pin, Qt::Key_Return);
+  });
+  const std::string keypic = dialog.keypicView().item(0)->text().toStdString();
+  dialog.ShowBindingDialog(keypic);
+  if (!QTest::qWaitFor([&] { return log_shows(dialog, "Creating binding"); }, Timeout)) fail("no binding made");
 
-    const int rowsBefore = dialog.fileView().model().rowCount();
-    const std::string folder = std::filesystem::current_path().string();
-    for (int file = 2; file < argc; ++file)
-        rms::publish_group({rms::Event("EncryptUnknownSrc", argv[file]), rms::Event("EncryptUnknownDst", folder)});
-    if (!QTest::qWaitFor([&] { return dialog.fileView().model().rowCount() == rowsBefore + argc - 2; }, Timeout))
-        fail("the files did not arrive");
-    QTest::qWait(1000);
+  const int rowsBefore = dialog.fileView().model().rowCount();
+  const std::string folder = std::filesystem::current_path().string();
+  for (int file = 2; file < argc; ++file)
+    rms::publish_group({rms::Event("EncryptUnknownSrc", argv[file]), rms::Event("EncryptUnknownDst", folder)});
+  if (!QTest::qWaitFor([&] { return dialog.fileView().model().rowCount() == rowsBefore + argc - 2; }, Timeout))
+    fail("the files did not arrive");
+  QTest::qWait(1000);
 
-    photograph(sceneFolder, "window", dialog);
+  photograph(sceneFolder, "window", dialog);
 
-    QTimer::singleShot(0, [&] {
-        if (!QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }))
-            fail("no Entropy Explorer");
-        auto* explorer = dynamic_cast<morva::VeltEEDlg*>(QApplication::activeModalWidget());
-        if (!explorer)
-            fail("no Entropy Explorer");
-        auto* pin = explorer->findChild<QLineEdit*>("pinEdit");
-        pin->clear();
-        QTest::keyClicks(pin, Pin);
-        explorer->findChild<QPushButton*>("harvestButton")->click();
-        if (!explorer->findChild<QPlainTextEdit*>("outputPane")->toPlainText().contains("Our selected key"))
-            fail("no harvest report");
-        QTest::qWait(500);
-        photograph(sceneFolder, "explorer", *explorer);
-        explorer->accept();
-    });
-    dialog.ShowEntropyExplorer(keypic);
-    dialog.accept();
-    return 0;
+  QTimer::singleShot(0, [&] {
+    if (!QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; })) fail("no Entropy Explorer");
+    auto* explorer = dynamic_cast<morva::VeltEEDlg*>(QApplication::activeModalWidget());
+    if (!explorer) fail("no Entropy Explorer");
+    auto* pin = explorer->findChild<QLineEdit*>("pinEdit");
+    pin->clear();
+    QTest::keyClicks(pin, Pin);
+    explorer->findChild<QPushButton*>("harvestButton")->click();
+    if (!explorer->findChild<QPlainTextEdit*>("outputPane")->toPlainText().contains("Our selected key"))
+      fail("no harvest report");
+    QTest::qWait(500);
+    photograph(sceneFolder, "explorer", *explorer);
+    explorer->accept();
+  });
+  dialog.ShowEntropyExplorer(keypic);
+  dialog.accept();
+  return 0;
 }
