@@ -167,13 +167,14 @@ void VeltEEDlg::OnBnClickedSaveKeys() {
     text.push_back('\n');
     ::explicit_bzero(digits.data(), digits.size());
   }
-  // A file that cannot be made or written is left as it was, without a
-  // word, as a cancelled save would be.
+  // A file that cannot be made or written is left as it was; the report
+  // says why, so that a failed save is not taken for a saved one.
   try {
     AtomicFileWriter file(*path);
     file.write(text.data(), text.size());
     file.commit();
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    appendOutput(std::string(error.what()) + "\n");
   }
 }
 

@@ -239,7 +239,7 @@ TEST_F(EntropyExplorer, SavesTheKeysOfTheLastSuccessfulHarvest) {
   EXPECT_EQ(saved_lines(), key_lines(productEngine));
 }
 
-TEST_F(EntropyExplorer, ASaveThatCannotBeMadeLeavesEverythingAsItWas) {
+TEST_F(EntropyExplorer, ASaveThatCannotBeMadeSaysWhyAndLeavesEverythingAsItWas) {
   const auto ee = explorer("tiny.ppm");
   ASSERT_FALSE(harvest(*ee, "123456", LowXor, AllAvailable).empty());
   const std::string before = output(*ee);
@@ -247,11 +247,13 @@ TEST_F(EntropyExplorer, ASaveThatCannotBeMadeLeavesEverythingAsItWas) {
   writeFile(savePath, "earlier keys\n");
   ee->chooseSavePath = [](const std::string&) { return std::nullopt; };
   ee->findChild<QPushButton*>("saveButton")->click();
-  ee->chooseSavePath = [this](const std::string&) { return (temp_.path() / "no folder" / "keys.txt").string(); };
+  EXPECT_EQ(output(*ee), before);
+  const std::string unmakeable = (temp_.path() / "no folder" / "keys.txt").string();
+  ee->chooseSavePath = [&](const std::string&) { return unmakeable; };
   ee->findChild<QPushButton*>("saveButton")->click();
   EXPECT_EQ(readFile(savePath), "earlier keys\n");
   EXPECT_FALSE(fs::exists(temp_.path() / "no folder"));
-  EXPECT_EQ(output(*ee), before);
+  EXPECT_EQ(output(*ee), before + "Unable to create " + unmakeable + "\n");
 }
 
 TEST_F(EntropyExplorer, TheSaveDialogProposesTheNameAndAddsTxt) {
