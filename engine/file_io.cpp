@@ -1,6 +1,7 @@
 #include "engine/file_io.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,8 +32,20 @@ int createTemporaryBeside(const std::filesystem::path& target, std::filesystem::
   const std::string stem = "." + name.substr(0, kMaxNameStem) + "." + std::string(kUniqueMark);
   std::string pattern = (target.parent_path() / stem).string() + std::string(kTemporarySuffix);
   const int fd = ::mkostemps(pattern.data(), static_cast<int>(kTemporarySuffix.size()), O_CLOEXEC);
-  if (fd >= 0) temporary = pattern;
+  if (fd < 0) return fd;
+  // Held until the descriptor closes, also when the process is killed; a file
+  // system without such locks only loses isTemporaryFileInUse's answer.
+  ::flock(fd, LOCK_EX | LOCK_NB);
+  temporary = pattern;
   return fd;
+}
+
+bool isTemporaryFileInUse(const std::filesystem::path& temporary) {
+  const int fd = ::open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool locked = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  return locked;
 }
 
 bool isTemporaryFileName(std::string_view name) {

@@ -39,6 +39,10 @@ class FileSource final : public ByteSource {
 // to a write in progress or to one that was interrupted.
 int createTemporaryBeside(const std::filesystem::path& target, std::filesystem::path& temporary);
 
+// Whether the temporary file is still open from createTemporaryBeside, in
+// this process or another: its write is in progress, not interrupted.
+bool isTemporaryFileInUse(const std::filesystem::path& temporary);
+
 // Whether a file name has the form that createTemporaryBeside gives.
 bool isTemporaryFileName(std::string_view name);
 

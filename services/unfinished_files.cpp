@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "engine/file_io.h"
 #include "services/drive_paths.h"
 #include "services/service_log.h"
 
@@ -17,11 +18,13 @@ namespace fs = std::filesystem;
 namespace {
 
 // The entry itself, not what a link points to: a link named like a
-// temporary file is left alone, and so is its target.
+// temporary file is left alone, and so is its target. A file still being
+// written, by another window or a command-line run on the same drive, is
+// not unfinished.
 bool is_own_unfinished_file(const fs::path& path) {
   struct stat status {};
   return is_temporary_file(path) && ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
-         status.st_uid == ::geteuid();
+         status.st_uid == ::geteuid() && !isTemporaryFileInUse(path);
 }
 
 void remove_unfinished_file(const fs::path& path) {

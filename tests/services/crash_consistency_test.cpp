@@ -10,6 +10,7 @@
 #include <map>
 
 #include "drive_fixture.h"
+#include "engine/file_io.h"
 #include "permission_checks.h"
 #include "services/decryption.h"
 #include "services/drive_paths.h"
@@ -173,6 +174,11 @@ TEST_F(DriveTest, TheStartRemovesOnlyOwnUnfinishedFilesInsideTheDrive) {
     kept.push_back(foreign);
   else
     fs::remove(foreign);
+  // A write still in progress, by another window or a command-line run.
+  fs::path inProgress;
+  const int writing = createTemporaryBeside(drive / "sub" / "report.pdf", inProgress);
+  ASSERT_GE(writing, 0);
+  kept.push_back(inProgress);
   // A folder that cannot be searched is passed over; the start goes on.
   const fs::path locked = drive / "locked";
   fs::create_directory(locked);
@@ -193,6 +199,7 @@ TEST_F(DriveTest, TheStartRemovesOnlyOwnUnfinishedFilesInsideTheDrive) {
   EXPECT_EQ(readFile(outside), "outside the drive");
   EXPECT_EQ(log_count("Removed unfinished temporary file "), unfinished.size());
   EXPECT_EQ(log_count("ERROR"), 0u);
+  ::close(writing);
 }
 
 }  // namespace
