@@ -53,8 +53,9 @@ void start_services(ServiceContext& context, std::string_view homeFolder) {
   const auto& table = subscription_table();
   for (std::size_t index = 0; index < SubscriptionCount; ++index)
     context.subscriptions[index].queue.reset(create_subscription_queue(table[index].pattern));
-  // Before the workers start, so that no write is in progress: every
-  // temporary file found is the remains of an earlier run. The queues exist
+  // Before the workers start, so that none of this run's writes is in
+  // progress: a temporary file found is the remains of an earlier run unless
+  // another program on this drive still holds it open. The queues exist
   // already, so the event log receives what is removed.
   remove_unfinished_files(context.homePath);
   for (std::size_t index = 0; index < SubscriptionCount; ++index)
