@@ -154,12 +154,16 @@ void Arena::free_item(RMsItem item) {
   if (data != 0) push_block(data);
 }
 
-// Puts an allocated block at the head of its class's free list.
+// Puts an allocated block at the head of its class's free list. The block
+// is wiped first: event texts, a binding's PIN among them, do not outlive
+// their delivery in the arena.
 void Arena::push_block(RMsHandle handle) {
   const std::uint32_t sizeClass = handle_class(handle);
   const std::uint32_t offset = handle & 0xFFF & ~(block_size(sizeClass) - 1);
   RMsHandle& head = root_->freeBlockHeads[sizeClass];
-  store_word(page_address(handle_page(handle)) + offset, head);
+  std::byte* const block = page_address(handle_page(handle)) + offset;
+  std::memset(block, 0, block_size(sizeClass));
+  store_word(block, head);
   head = handle;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 
 #include "bus_test_support.h"
 
@@ -92,6 +93,19 @@ TEST_F(ArenaTest, FreshPageHandsOutBlocksInOrderAndFreedBlocksComeBackFirst) {
   EXPECT_EQ(offset_of(second), 16u);
   arena.free_block(first);
   EXPECT_EQ(arena.alloc_block(3, 16), first);
+}
+
+TEST_F(ArenaTest, FreedBlocksAreWipedBehindTheirLink) {
+  const std::string secret = "PIN 482913 of a binding";
+  const rms::RMsHandle earlier = arena.alloc_block(0, static_cast<std::uint32_t>(secret.size()));
+  const rms::RMsHandle block = arena.alloc_block(0, static_cast<std::uint32_t>(secret.size()));
+  std::memcpy(arena.block_address(block).data(), secret.data(), secret.size());
+  arena.free_block(earlier);
+  arena.free_block(block);
+  const std::byte* bytes = arena.page_address(rms::handle_page(block)) + offset_of(block);
+  EXPECT_EQ(word_at(arena, rms::handle_page(block) * std::size_t{rms::PageSize} + offset_of(block)), earlier);
+  for (std::size_t at = 4; at < rms::block_size(rms::handle_class(block)); ++at)
+    ASSERT_EQ(bytes[at], std::byte{0}) << at;
 }
 
 TEST_F(ArenaTest, ReusedBlockCarriesTheNewLength) {
