@@ -2,13 +2,13 @@
 
 #include <fmt/format.h>
 
-#include <locale>
 #include <span>
 #include <stdexcept>
 
 #include "engine/hex_text.h"
 #include "engine/key_engine.h"
 #include "engine/statistics.h"
+#include "ui/text_locale.h"
 
 namespace morva {
 
@@ -17,18 +17,9 @@ namespace {
 constexpr std::uint64_t KeyBytes = 32;
 constexpr std::uint64_t KeyBits = 8 * KeyBytes;
 
-class CommaEveryThree : public std::numpunct<char> {
- protected:
-  char do_thousands_sep() const override { return ','; }
-  std::string do_grouping() const override { return "\3"; }
-};
-
 }  // namespace
 
-std::string comma_grouped(std::uint64_t number) {
-  static const std::locale commas(std::locale::classic(), new CommaEveryThree);
-  return fmt::format(commas, "{:L}", number);
-}
+std::string comma_grouped(std::uint64_t number) { return grouped_digits(number, ',', 3); }
 
 std::vector<std::string> harvest_report(const KeyEngine& engine) {
   const Statistics statistics = computeStatistics(engine.pool);

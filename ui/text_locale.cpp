@@ -32,18 +32,21 @@ TextLocale::TextLocale(const std::string& name) : name_(name) {
   }
 }
 
-std::string TextLocale::sizeText(std::uint64_t size) const {
-  std::string digits = std::to_string(size);
-  const int group = grouping_.empty() ? 0 : static_cast<unsigned char>(grouping_[0]);
+std::string grouped_digits(std::uint64_t number, char separator, int group) {
+  std::string digits = std::to_string(number);
   if (group <= 0 || group == CHAR_MAX) return digits;
   std::string text;
   text.reserve(digits.size() + digits.size() / static_cast<std::size_t>(group));
   for (std::size_t index = 0; index < digits.size(); ++index) {
     const std::size_t fromRight = digits.size() - index;
-    if (index > 0 && fromRight % static_cast<std::size_t>(group) == 0) text += separator_;
+    if (index > 0 && fromRight % static_cast<std::size_t>(group) == 0) text += separator;
     text += digits[index];
   }
   return text;
+}
+
+std::string TextLocale::sizeText(std::uint64_t size) const {
+  return grouped_digits(size, separator_, grouping_.empty() ? 0 : static_cast<unsigned char>(grouping_[0]));
 }
 
 std::uint64_t TextLocale::sizeValue(std::string_view text) const {

@@ -42,6 +42,10 @@ class TextLocale {
   std::string grouping_;
 };
 
+// The number in decimal with the separator after every `group` digits from
+// the right; without separators when the group is not a positive size.
+std::string grouped_digits(std::uint64_t number, char separator, int group);
+
 // The process's text locale, "en_US.UTF-8", made on first use.
 const TextLocale& text_locale();
 
