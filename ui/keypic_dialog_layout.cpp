@@ -1,4 +1,6 @@
-#include "ui/dialog_keypic_icon.h"
+#include "ui/keypic_dialog_layout.h"
+
+#include <QLineEdit>
 
 #include "ui/dialog_units.h"
 
@@ -9,6 +11,17 @@ namespace {
 constexpr int IconSize = 128;
 
 }  // namespace
+
+QLineEdit* add_keypic_and_pin_edits(QWidget& dialog, const DialogUnits& units, const std::string& keypicName) {
+  auto* keypicEdit = new QLineEdit(QString::fromStdString(keypicName), &dialog);
+  keypicEdit->setObjectName("keypicEdit");
+  keypicEdit->setReadOnly(true);
+  keypicEdit->setGeometry(units.rect(14, 14, 280, 14));
+  auto* pinEdit = new QLineEdit(&dialog);
+  pinEdit->setObjectName("pinEdit");
+  pinEdit->setGeometry(units.rect(14, 36, 280, 14));
+  return pinEdit;
+}
 
 QPoint dialog_keypic_icon_position(const DialogUnits& units) {
   const int left = units.x(9), right = units.x(90), bottom = units.y(110);

@@ -1,14 +1,23 @@
 #pragma once
 
-// The keypic's thumbnail in the binding dialog and the Entropy Explorer:
-// both dialogs keep it in the area from (9, 59) to (90, 110) dialog units,
-// left of their group box.
+// What the binding dialog and the Entropy Explorer share: the keypic's name
+// and the PIN at the top, and the keypic's thumbnail in the area from (9, 59)
+// to (90, 110) dialog units, left of their group box.
 
 #include <QPoint>
+#include <string>
+
+class QLineEdit;
+class QWidget;
 
 namespace morva {
 
 class DialogUnits;
+
+// Creates, in this tab order, the read-only "keypicEdit" showing the name and
+// the "pinEdit" below it, and returns the PIN edit. The PIN shows as typed,
+// so that the user sees what is bound or harvested with.
+QLineEdit* add_keypic_and_pin_edits(QWidget& dialog, const DialogUnits& units, const std::string& keypicName);
 
 // Top-left pixel of the 128 x 128 thumbnail: centred across the area and six
 // pixels to the right, its top edge 64 pixels above the area's bottom.

@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "services/keypic_icon_workers.h"
-#include "ui/dialog_keypic_icon.h"
 #include "ui/dialog_units.h"
+#include "ui/keypic_dialog_layout.h"
 #include "ui/keypic_view.h"
 
 namespace morva {
@@ -43,14 +43,7 @@ veltBindDlg::veltBindDlg(QWidget* parent, ServiceContext& context, const KeypicV
   connect(cancel, &QPushButton::clicked, this, &veltBindDlg::reject);
   right_aligned_label("Keypic", this)->setGeometry(units.rect(14, 14, 80, 8));
   right_aligned_label("PIN", this)->setGeometry(units.rect(14, 36, 80, 8));
-  auto* keypicEdit = new QLineEdit(QString::fromStdString(keypicName), this);
-  keypicEdit->setObjectName("keypicEdit");
-  keypicEdit->setReadOnly(true);
-  keypicEdit->setGeometry(units.rect(14, 14, 280, 14));
-  // Shown as typed, so that the user sees what is bound.
-  pinEdit_ = new QLineEdit(this);
-  pinEdit_->setObjectName("pinEdit");
-  pinEdit_->setGeometry(units.rect(14, 36, 280, 14));
+  pinEdit_ = add_keypic_and_pin_edits(*this, units, keypicName);
   (new QGroupBox("PIN expiration time", this))->setGeometry(units.rect(102, 59, 192, 90));
   const char* const durationTexts[] = {"2 minutes", "10 minutes", "59 minutes"};
   const int durationTops[] = {75, 98, 123};

@@ -26,9 +26,9 @@
 #include "engine/random_pin.h"
 #include "services/keypic_icon_workers.h"
 #include "ui/binding_request.h"
-#include "ui/dialog_keypic_icon.h"
 #include "ui/dialog_units.h"
 #include "ui/harvest_report.h"
+#include "ui/keypic_dialog_layout.h"
 #include "ui/keypic_view.h"
 #include "ui/reporting_failures.h"
 #include "ui/velt_dlg.h"
@@ -63,13 +63,7 @@ VeltEEDlg::VeltEEDlg(QWidget* parent, ServiceContext& context, const KeypicView&
   setFixedSize(units.x(310), units.y(310));
 
   // Created in tab order.
-  auto* keypicEdit = new QLineEdit(this);
-  keypicEdit->setObjectName("keypicEdit");
-  keypicEdit->setReadOnly(true);
-  keypicEdit->setGeometry(units.rect(14, 14, 280, 14));
-  pinEdit_ = new QLineEdit(this);
-  pinEdit_->setObjectName("pinEdit");
-  pinEdit_->setGeometry(units.rect(14, 36, 280, 14));
+  pinEdit_ = add_keypic_and_pin_edits(*this, units, keypicName);
   (new QGroupBox("Harvesting Parameters", this))->setGeometry(units.rect(102, 59, 192, 90));
   (new QLabel("How pixels are used to harvest entropy", this))->setGeometry(units.rect(112, 72, 182, 8));
   modeCombo_ = drop_down_list(ModeNames, units, 190, 90, 90, this);
@@ -104,7 +98,6 @@ VeltEEDlg::VeltEEDlg(QWidget* parent, ServiceContext& context, const KeypicView&
   pinText = nextRandomPin(pins);
   chooseSavePath = [this](const std::string& proposedName) { return askSavePath(proposedName); };
 
-  keypicEdit->setText(QString::fromStdString(keypicName));
   showMembers();
   pinEdit_->setFocus();
 }

@@ -17,9 +17,9 @@
 #include "engine_helpers.h"
 #include "services/keypic_icon_workers.h"
 #include "test_pictures.h"
-#include "ui/dialog_keypic_icon.h"
 #include "ui/dialog_units.h"
 #include "ui/harvest_report.h"
+#include "ui/keypic_dialog_layout.h"
 #include "ui/velt_ee_dlg.h"
 #include "ui_fixture.h"
 
