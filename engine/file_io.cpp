@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <stdexcept>
+#include <system_error>
 #include <vector>
 
 namespace morva {
@@ -16,6 +18,11 @@ constexpr std::string_view kTemporarySuffix = ".morvatmp";
 constexpr std::string_view kUniqueMark = "XXXXXX";
 // Keeps the temporary name within the file system's name limit.
 constexpr std::size_t kMaxNameStem = 200;
+
+// The operation named in size errors, as the standard library names it.
+constexpr const char* kSizeQuery = "cannot get file size";
+
+std::error_code lastError() { return std::error_code(errno, std::generic_category()); }
 
 bool isUniqueMarkCharacter(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -76,7 +83,17 @@ FileSource::FileSource(const std::string& path) : path_(path) {
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd_ < 0) throw std::invalid_argument("Unable to open " + path);
   try {
-    remaining_ = std::filesystem::file_size(path);
+    // The size and time of the file that was opened, whatever the path names by now.
+    struct stat status {};
+    if (::fstat(fd_, &status) != 0) throw std::filesystem::filesystem_error(kSizeQuery, path, lastError());
+    if (!S_ISREG(status.st_mode)) {
+      throw std::filesystem::filesystem_error(
+          kSizeQuery, path,
+          std::make_error_code(S_ISDIR(status.st_mode) ? std::errc::is_a_directory : std::errc::not_supported));
+    }
+    size_ = remaining_ = static_cast<std::uint64_t>(status.st_size);
+    modified_ = status.st_mtim;
+    if (remaining_ == 0) requireUnchanged();
   } catch (...) {
     ::close(fd_);
     throw;
@@ -94,6 +111,22 @@ void FileSource::read(std::uint8_t* data, std::size_t size) {
     done += static_cast<std::size_t>(got);
   }
   remaining_ -= size;
+  if (remaining_ == 0) requireUnchanged();
+}
+
+// At the end of what was there at opening: nothing may follow, and the file
+// must still have the size and modification time it had then.
+void FileSource::requireUnchanged() {
+  std::uint8_t beyond = 0;
+  ssize_t got = 0;
+  do {
+    got = ::read(fd_, &beyond, 1);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) throw std::invalid_argument("Unable to read " + path_);
+  struct stat status {};
+  const bool same = got == 0 && ::fstat(fd_, &status) == 0 && static_cast<std::uint64_t>(status.st_size) == size_ &&
+                    status.st_mtim.tv_sec == modified_.tv_sec && status.st_mtim.tv_nsec == modified_.tv_nsec;
+  if (!same) throw std::runtime_error(path_ + " changed while it was read; try again once it is complete");
 }
 
 AtomicFileWriter::AtomicFileWriter(const std::string& path) : path_(path) {

@@ -3,6 +3,8 @@
 // by way of a hidden temporary file beside it.
 #pragma once
 
+#include <time.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -13,8 +15,13 @@
 
 namespace morva {
 
-// Throws "No file to read." for an empty path, "Unable to open " + path,
-// the "file_size" file-system error, and "Unable to read " + path on a short read.
+// The bytes of a file as they stand when it is opened. Throws "No file to
+// read." for an empty path, "Unable to open " + path, the "file_size"
+// file-system error for what is not a regular file, and "Unable to read " +
+// path when reading fails. Reading the last byte also reads on to the end of
+// the open file and compares its size and modification time with those at
+// opening; a file that changed in between, such as one still being written,
+// is refused with "<path> changed while it was read".
 class FileSource final : public ByteSource {
  public:
   explicit FileSource(const std::string& path);
@@ -26,9 +33,13 @@ class FileSource final : public ByteSource {
   void read(std::uint8_t* data, std::size_t size) override;
 
  private:
+  void requireUnchanged();
+
   std::string path_;
   int fd_ = -1;
   std::uint64_t remaining_ = 0;
+  std::uint64_t size_ = 0;
+  struct timespec modified_ {};
 };
 
 // Creates a hidden owner-only temporary file beside the target, named
