@@ -157,6 +157,9 @@ void KeyEngine::open(ByteSource& body, ByteSink& out) {
 
 void KeyEngine::encrypt(const std::string& inputOverride, const std::string& outputOverride) {
   requireCipher(cipher);
+  // A key given with "-key" is the caller's choice; a harvest is judged here.
+  if (poolHarvested)
+    if (const auto weak = weakKeysMessage()) throw std::domain_error(*weak);
   outputBuffer.clear();
   auto input = encryptionInput(ioConfig.empty() ? '\0' : ioConfig[0], inputOverride.empty() ? textPath : inputOverride,
                                endMarker);

@@ -43,6 +43,7 @@ void KeyEngine::prepareHarvest(std::optional<std::int32_t> orientationOverride) 
 
   drawRange = {0, static_cast<std::uint32_t>(totalPixels - 1)};
   pool.clear();
+  poolHarvested = true;
   drawnIndices.reset(drawRange.second);
   duplicateDraws = 0;
 }

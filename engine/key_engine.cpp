@@ -243,6 +243,7 @@ bool KeyEngine::applyIoShortcut(std::string_view) {
 
 bool KeyEngine::applyKey(std::string_view argument) {
   pool = args::keyBytes(argument);
+  poolHarvested = false;
   if (pool.size() != static_cast<std::size_t>(keyBits / 8)) return false;
   reap = 1;
   keysPossible = 1;

@@ -57,6 +57,11 @@ class KeyEngine {
   PixelImage::Rgb drawPixel();
   // Runs the harvest procedure of `modeNumber` (1..6).
   void harvest();
+  // Why the harvested pool must not serve as keys, as a message for the
+  // user: a keypic without detail gives keys that repeat or bytes of far too
+  // little entropy, keys that anyone can reproduce. Nothing when the pool
+  // may serve. encrypt refuses such a pool; decrypt never does.
+  std::optional<std::string> weakKeysMessage() const;
 
   // Encrypted file format. An empty override means textPath / outputPath.
   void encrypt(const std::string& inputOverride = {}, const std::string& outputOverride = {});
@@ -92,6 +97,8 @@ class KeyEngine {
   PixelImage keypic;
   std::vector<PixelImage> extraImages;
   SecretBytes pool;
+  // The pool holds a harvest, not a key given with "-key".
+  bool poolHarvested = false;
   std::vector<std::uint8_t> nonce;
   std::string outputBuffer;
   std::uint64_t unitsPerKey = 0;
