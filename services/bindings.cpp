@@ -7,6 +7,7 @@
 #include <mutex>
 #include <utility>
 
+#include "services/file_engine.h"
 #include "services/file_identity.h"
 #include "services/service_context.h"
 #include "services/service_log.h"
@@ -67,6 +68,11 @@ void bind_worker(std::stop_token stop, ServiceContext& context) {
         std::string keypic = reader.text();
         SecretText pin = reader.text();  // the received string is wiped
         const std::int64_t expirySeconds = reader.int64();
+        // Keys from a keypic without detail are keys that anyone can reproduce.
+        if (const auto weak = weak_keypic_message(context, folder, keypic, pin)) {
+          publish_log("ERROR: " + *weak);
+          return;
+        }
         bind_folder(context, std::move(folder), std::move(keypic), std::move(pin), expirySeconds);
       },
       log_failure_with("ERROR: "));

@@ -60,7 +60,9 @@ void bind_folder(ServiceContext& context, std::string folder, std::string keypic
 
 // The worker of "KeyPicBind*": each request is four events taken by
 // position, the folder, the keypic file name, the PIN (texts) and the
-// expiry in seconds (64-bit integer), and becomes one binding.
+// expiry in seconds (64-bit integer), and becomes one binding, unless the
+// keypic harvests keys that the engine refuses to encrypt with: then the
+// engine's reason is logged after "ERROR: " and nothing is bound.
 void bind_worker(std::stop_token stop, ServiceContext& context);
 
 }  // namespace morva

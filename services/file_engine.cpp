@@ -28,6 +28,14 @@ std::string mode_name(std::int32_t harvestMode) {
   return names[static_cast<std::size_t>(harvestMode >= 0 && harvestMode < last ? harvestMode : last)];
 }
 
+void harvest_quietly(KeyEngine& engine, const EngineArguments& arguments) {
+  std::vector<const char*> pointers;
+  for (const SecretText& argument : arguments) pointers.push_back(argument.c_str());
+  engine.diagnostics = nullptr;
+  engine.parseArguments(static_cast<int>(pointers.size()), pointers.data());
+  engine.run();
+}
+
 }  // namespace
 
 std::string binding_keypic_path(const BindingLookup& binding) {
@@ -58,13 +66,28 @@ EngineArguments file_operation_arguments(FileDirection direction, const BindingL
 }
 
 void prepare_engine(KeyEngine& engine, const EngineArguments& arguments) {
-  std::vector<const char*> pointers;
-  for (const SecretText& argument : arguments) pointers.push_back(argument.c_str());
-  engine.diagnostics = nullptr;
-  engine.parseArguments(static_cast<int>(pointers.size()), pointers.data());
-  engine.run();
+  harvest_quietly(engine, arguments);
   publish_log(fmt::format("... decode,hash,harvest(of {} keys) took {}ms,{}ms,{}mus", engine.reap,
                           engine.decodeNanos / 1'000'000, engine.hashNanos / 1'000'000, engine.harvestNanos / 1'000));
+}
+
+std::optional<std::string> weak_keypic_message(const ServiceContext& context, const std::string& folder,
+                                               const std::string& keypic, const SecretText& pin) {
+  const BindingLookup binding{0, pin, keypic, folder, true};
+  const EngineArguments arguments{"-p",
+                                  pin,
+                                  "-m",
+                                  mode_name(context.harvestMode.load()),
+                                  "-o",
+                                  std::to_string(keyPoolSize.load()),
+                                  binding_keypic_path(binding)};
+  KeyEngine engine;
+  try {
+    harvest_quietly(engine, arguments);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  return engine.weakKeysMessage();
 }
 
 std::int64_t milliseconds_taken(const std::function<void()>& work) {

@@ -41,6 +41,15 @@ std::string binding_keypic_path(const BindingLookup& binding);
 // and a desktop program's standard error may be kept in a system log.
 void prepare_engine(KeyEngine& engine, const EngineArguments& arguments);
 
+// Harvests what an encryption with a binding of this keypic and PIN would
+// harvest now (the harvest mode and the number of keys of the current
+// settings) and returns the engine's reason to refuse those keys, or nothing.
+// A keypic that cannot be harvested now, such as a missing one or one too
+// small for the number of keys, is not judged: the file operations report
+// that when they use it.
+std::optional<std::string> weak_keypic_message(const ServiceContext& context, const std::string& folder,
+                                               const std::string& keypic, const SecretText& pin);
+
 // Runs the work and returns its duration on the monotonic clock in whole
 // milliseconds, truncated.
 std::int64_t milliseconds_taken(const std::function<void()>& work);

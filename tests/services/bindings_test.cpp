@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "bus/queue.h"
-#include "services_fixture.h"
+#include "drive_fixture.h"
 
 namespace morva::test {
 namespace {
@@ -191,6 +191,35 @@ TEST_F(BindWorkerTest, AnExpiryBeyondTheCalendarIsHeldToItsLastSecond) {
   const auto binding = binding_with_pin("/anywhere", "123456");
   ASSERT_TRUE(binding);
   EXPECT_EQ(binding->expiry, 253'402'300'799 * TicksPerSecond);
+}
+
+// Black and white halves: their lowxor keys look random, their product keys
+// take two byte values.
+TEST_F(DriveTest, APlainKeypicIsNeitherBoundNorUsedForEncryption) {
+  start_drive();
+  writePpm(home() / ".keypics" / "halves.ppm", 400, 300,
+           [](std::uint64_t x, std::uint64_t, std::uint8_t rgb[3]) { rgb[0] = rgb[1] = rgb[2] = x < 200 ? 0 : 255; });
+  const auto request_binding = [&] {
+    rms::publish_group({rms::Event("KeyPicBind1", home().string()), rms::Event("KeyPicBind2", "halves.ppm"),
+                        rms::Event("KeyPicBind3", Pin), rms::Event("KeyPicBind4", std::int64_t{1'900'000'000})});
+  };
+  const std::string refusal = "The keypic is too plain to give keys: its harvest has only ";
+  const std::string advice =
+      ", so anyone could decrypt what is encrypted with it. Choose a photo with detail as keypic.";
+
+  context_->harvestMode = 3;  // product
+  request_binding();
+  ASSERT_TRUE(wait_for_logs("ERROR: " + refusal));
+  EXPECT_TRUE(wait_for_logs(advice));
+  EXPECT_FALSE(find_binding(*context_, home().string(), true).found);
+
+  context_->harvestMode = 0;  // lowxor
+  request_binding();
+  ASSERT_TRUE(eventually([&] { return find_binding(*context_, home().string(), true).found; }));
+  context_->harvestMode = 3;
+  publish_pair("EncryptUnknownSrc", outside_file("notes.txt", "private notes"), "EncryptUnknownDst", home());
+  EXPECT_TRUE(wait_for_logs("QuorVane encrypt exception:" + refusal));
+  EXPECT_FALSE(fs::exists(home() / "notes.txt"));
 }
 
 }  // namespace
