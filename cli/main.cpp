@@ -1,8 +1,11 @@
 // morvakey: the key engine on the command line. The arguments are the key
-// engine's argument vector exactly as the drive builds it.
+// engine's argument vector exactly as the drive builds it, but for the PIN
+// and key that can be kept off the command line (see engineArguments).
 #include <iostream>
 #include <string_view>
+#include <vector>
 
+#include "cli/secret_arguments.h"
 #include "cli/usage.h"
 #include "engine/key_engine.h"
 
@@ -21,7 +24,10 @@ int main(int argc, char** argv) {
   }
 
   try {
-    morva::KeyEngine engine(argc - 1, argv + 1);
+    const std::vector<morva::SecretText> arguments = morva::cli::engineArguments(argc - 1, argv + 1);
+    std::vector<const char*> pointers;
+    for (const morva::SecretText& argument : arguments) pointers.push_back(argument.c_str());
+    morva::KeyEngine engine(static_cast<int>(pointers.size()), pointers.data());
     const bool survey = engine.pin == "*" || engine.modeName == "*";
     if (survey && (engine.encryptRequested || engine.decryptRequested)) {
       std::cerr << "morvakey: a survey (PIN or mode \"*\") harvests no key to encrypt or decrypt with\n";

@@ -14,7 +14,8 @@ consumes the next one, even when it starts with '-'.
 
 Keys
   -k, -key HEX           use this key directly (keyBits/8 bytes as hex pairs)
-  -p, -pin PIN           PIN of at least 6 characters; "*" surveys the
+  -p, -pin PIN           PIN of at least 6 characters; "-" asks for it on
+                         the terminal without echo; "*" surveys the
                          statistics of 100 random PINs
   -m, -mode NAME         lowxor (default), pixelxor, lowmerge, product,
                          colorcode, simplepix; "*" surveys every mode
@@ -45,18 +46,27 @@ Direction and data
 On standard input and output the data is base64 text in lines, closed by the
 line "*** QeLP-EOD ***"; an encrypted stream starts with the nonce line.
 
+Keeping secrets off the command line
+  A PIN or key on the command line can be read by other users of the machine
+  (ps, /proc) and stays in the shell's history. Use -p - to type the PIN, or
+  these environment variables, used when neither -p nor -k is given:
+  MORVAKEY_PIN           the PIN
+  MORVAKEY_KEY           the key, as for -k
+
 Examples
   Encrypt a file with keys harvested from a keypic and a PIN, then decrypt it
   (the same keypic, PIN, mode, pool size and cipher are needed):
     morvakey -p 482913 -e -ff -t notes.txt -u notes.txt.enc holiday.jpg
     morvakey -p 482913 -d -ff -t notes.txt.enc -u notes.txt holiday.jpg
+  The same, typing the PIN at a prompt:
+    morvakey -p - -e -ff -t notes.txt -u notes.txt.enc holiday.jpg
   Survey the harvest statistics of every mode for a keypic:
     morvakey -p 482913 -m "*" -o 64 holiday.jpg
   Encrypt a file with a given 256-bit key, AES-GCM:
     morvakey -k 000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f \
              -e -ff -t notes.txt -u notes.txt.enc
-  Decrypt it again:
-    morvakey -k 000102...1e1f -d -ff -t notes.txt.enc -u notes.txt
+  Decrypt it again, the key kept in the file key.hex and passed in the environment:
+    MORVAKEY_KEY=$(cat key.hex) morvakey -d -ff -t notes.txt.enc -u notes.txt
   Encrypt base64 text from a pipe with XChaCha20-Poly1305:
     base64 -w0 notes.txt | morvakey -k 000102...1e1f -c x -e -01
 

@@ -90,6 +90,11 @@ const std::map<std::string, KeyEngine::Switch, std::less<>>& KeyEngine::switchTa
   return table;
 }
 
+bool KeyEngine::takesArgument(std::string_view element) {
+  const auto entry = switchTable().find(element);
+  return entry != switchTable().end() && entry->second.takesArgument;
+}
+
 void KeyEngine::parseArguments(int count, const char* const* arguments) {
   if (count < 3) throw std::invalid_argument("Missing PIN and/or image file!");
   keyIndex = -1;

@@ -118,6 +118,8 @@ class KeyEngine {
                                                                    "product", "colorcode", "simplepix"};
   // Mode names to mode numbers, in byte order of the names.
   static const std::map<std::string, std::int32_t, std::less<>>& modeTable();
+  // Whether the element is a switch that takes the next element as its argument.
+  static bool takesArgument(std::string_view element);
 
  private:
   struct Switch {

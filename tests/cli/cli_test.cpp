@@ -1,7 +1,15 @@
 // morvakey end to end: exit statuses, messages, files and pipes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <utmp.h>
 
+#include <chrono>
 #include <cstdlib>
 
 #include "test_pictures.h"
@@ -127,6 +135,114 @@ TEST(Cli, SurveysPrintTablesButNeverEncrypt) {
   const Result refused = run(dir, "$CLI -p '*' -o 4 -e -ff -t key.ppm -u out key.ppm");
   EXPECT_EQ(refused.status, 1);
   EXPECT_FALSE(std::filesystem::exists(dir / "out"));
+}
+
+TEST(Cli, PinAndKeyComeFromTheEnvironmentWhenNotOnTheCommandLine) {
+  test::TempDir dir;
+  test::writeNoisyPpm(dir / "key.ppm", 400, 300, 7);
+  test::writeFile(dir / "notes", "private notes");
+  struct Case {
+    std::string sealing;  // with $CLI, before "-e -ff -t notes -u sealed"
+    std::string opening;  // with $CLI, before "-d -ff -t sealed -u opened"
+  };
+  const Case cases[] = {
+      {"MORVAKEY_PIN=482913 $CLI -o 16 key.ppm", "$CLI -p 482913 -o 16 key.ppm"},
+      {"MORVAKEY_KEY=" + kKey + " $CLI", "$CLI -k " + kKey},
+      // What the command line gives wins over the environment.
+      {"MORVAKEY_PIN=111111 $CLI -p 482913 -o 16 key.ppm",
+       "MORVAKEY_KEY=" + kOtherKey + " $CLI -p 482913 -o 16 key.ppm"},
+      {"MORVAKEY_PIN=111111 $CLI -k " + kKey, "$CLI -k " + kKey},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sealing);
+    std::filesystem::remove(dir / "opened");
+    const Result sealed = run(dir, c.sealing + " -e -ff -t notes -u sealed");
+    ASSERT_EQ(sealed.status, 0) << sealed.err;
+    const Result opened = run(dir, c.opening + " -d -ff -t sealed -u opened");
+    ASSERT_EQ(opened.status, 0) << opened.err;
+    EXPECT_EQ(test::readFile(dir / "opened"), "private notes");
+  }
+}
+
+TEST(Cli, AskingForThePinNeedsATerminal) {
+  test::TempDir dir;
+  test::writeNoisyPpm(dir / "key.ppm", 400, 300, 7);
+  test::writeFile(dir / "notes", "private notes");
+  // A new session has no controlling terminal.
+  const Result refused = run(dir, "setsid -w $CLI -p - -o 16 -e -ff -t notes -u sealed key.ppm");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "morvakey: -p -: no terminal to ask for the PIN on; set MORVAKEY_PIN instead\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "sealed"));
+}
+
+// What the terminal shows until it shows `until`, or until the time is up.
+std::string shownUntil(int terminal, const std::string& until, std::chrono::milliseconds patience) {
+  std::string shown;
+  const auto end = std::chrono::steady_clock::now() + patience;
+  while (shown.find(until) == std::string::npos && std::chrono::steady_clock::now() < end) {
+    pollfd ready{terminal, POLLIN, 0};
+    if (::poll(&ready, 1, 50) <= 0) continue;
+    char bytes[256];
+    const ssize_t got = ::read(terminal, bytes, sizeof bytes);
+    if (got <= 0) break;
+    shown.append(bytes, static_cast<std::size_t>(got));
+  }
+  return shown;
+}
+
+bool echoes(int terminal) {
+  termios settings{};
+  return ::tcgetattr(terminal, &settings) == 0 && (settings.c_lflag & ECHO) != 0;
+}
+
+// morvakey on a terminal of its own, asked for the PIN: it is answered, or
+// the program is interrupted at the prompt.
+TEST(Cli, TheAskedPinIsNotEchoedAndTheTerminalIsRestored) {
+  test::TempDir dir;
+  test::writeNoisyPpm(dir / "key.ppm", 400, 300, 7);
+  test::writeFile(dir / "notes", "private notes");
+  for (const bool answered : {true, false}) {
+    SCOPED_TRACE(answered ? "answered" : "interrupted");
+    int master = -1;
+    int slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    ASSERT_TRUE(echoes(slave));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(master);
+      if (::login_tty(slave) != 0 || ::chdir(dir.path().c_str()) != 0) ::_exit(126);
+      // The harvest report shows the PIN: it goes to a file, not to the terminal.
+      const int report = ::open(".err", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ::dup2(report, STDERR_FILENO);
+      ::signal(SIGINT, SIG_DFL);
+      ::execl(MORVA_CLI_PATH, "morvakey", "-p", "-", "-o", "16", "-e", "-ff", "-t", "notes", "-u", "sealed", "key.ppm",
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    std::string shown = shownUntil(master, "PIN: ", std::chrono::seconds(30));
+    ASSERT_NE(shown.find("PIN: "), std::string::npos) << shown;
+    EXPECT_FALSE(echoes(slave));
+    if (answered) {
+      ASSERT_EQ(::write(master, "482913\n", 7), 7);
+    } else {
+      ::kill(child, SIGINT);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    shown += shownUntil(master, "never", std::chrono::milliseconds(200));
+    EXPECT_TRUE(echoes(slave));
+    EXPECT_EQ(shown.find("482913"), std::string::npos) << shown;
+    if (answered) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << test::readFile(dir / ".err");
+      EXPECT_EQ(run(dir, "$CLI -p 482913 -o 16 -d -ff -t sealed -u opened key.ppm").status, 0);
+      EXPECT_EQ(test::readFile(dir / "opened"), "private notes");
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    }
+    ::close(master);
+    ::close(slave);
+  }
 }
 
 }  // namespace
