@@ -29,7 +29,7 @@ std::vector<std::string> harvest_report(const KeyEngine& engine) {
     throw std::out_of_range(fmt::format("The key pool holds no key #{}", engine.keyIndex));
   const std::span<const std::uint8_t> selected =
       std::span<const std::uint8_t>(engine.pool).subspan(keyIndex * KeyBytes, KeyBytes);
-  return {
+  std::vector<std::string> lines{
       fmt::format("Reaped {} AES-256 keys ({} bits) out of {} keys POSSIBLE\n", reap, comma_grouped(reap * KeyBits),
                   engine.keysPossible),
       fmt::format("... over {} BYTEs of harvested data, we have the statistics:\n", comma_grouped(reap * KeyBytes)),
@@ -43,6 +43,9 @@ std::vector<std::string> harvest_report(const KeyEngine& engine) {
       fmt::format("Our selected key is #{} in the entropy pool, and looks like\n{}\n", engine.keyIndex,
                   toHexText(selected)),
   };
+  // The statistics of a plain keypic are shown too, with why it gives no keys to encrypt with.
+  if (const auto weak = engine.weakKeysMessage()) lines.push_back(*weak + "\n");
+  return lines;
 }
 
 }  // namespace morva

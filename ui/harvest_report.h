@@ -16,8 +16,9 @@ class KeyEngine;
 // counted from the right, whatever the locale: 262144 -> "262,144".
 std::string comma_grouped(std::uint64_t number);
 
-// The report lines, each ending in a line feed (the last one holds the key
-// on a line of its own), for an engine after a normal run.
+// The report lines, each ending in a line feed, for an engine after a
+// normal run: the figures, the selected key on a line of its own, and for a
+// pool that the engine refuses to encrypt with, the reason.
 std::vector<std::string> harvest_report(const KeyEngine& engine);
 
 }  // namespace morva

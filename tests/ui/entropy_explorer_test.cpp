@@ -204,6 +204,19 @@ TEST_F(EntropyExplorer, ReportsTheEnginesOwnFiguresForAllAvailableKeys) {
   EXPECT_EQ(report[7], key_lines(engine).at(static_cast<std::size_t>(engine.keyIndex)));
 }
 
+TEST_F(EntropyExplorer, ShowsAPlainKeypicWithWhyItGivesNoKeysToEncryptWith) {
+  writePpm(home() / ".keypics" / "white.ppm", 160, 120,
+           [](std::uint64_t, std::uint64_t, std::uint8_t rgb[3]) { rgb[0] = rgb[1] = rgb[2] = 255; });
+  const auto ee = explorer("white.ppm");
+  const Lines report = lines_of(harvest(*ee, "4711 123456", LowXor, AllAvailable));
+  ASSERT_EQ(report.size(), 9u) << output(*ee);
+  EXPECT_EQ(report[2], "... Entropy of  0.0000  with a Mean of 255.0000");
+  EXPECT_EQ(report[7], std::string(64, 'f'));
+  EXPECT_EQ(report[8],
+            "The keypic is too plain to give keys: its harvest repeats keys, so anyone could decrypt what is "
+            "encrypted with it. Choose a photo with detail as keypic.");
+}
+
 TEST_F(EntropyExplorer, SavesTheKeysOfTheLastSuccessfulHarvest) {
   const auto ee = explorer("a.jpg");
   const Lines pixelxor = lines_of(harvest(*ee, "482913", PixelXor, Keys1024));
