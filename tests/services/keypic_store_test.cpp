@@ -95,6 +95,8 @@ TEST_F(DriveTest, AKeypicInAStoreStaysWhateverKeepsItFromBeingShown) {
   writeFile(halfWritten, whole.substr(0, whole.size() / 2));
   const fs::path notes = store / "notes.txt";
   writeFile(notes, "not a picture");
+  const fs::path linked = store / "linked.png";  // a link to a picture kept elsewhere, being synced
+  fs::create_symlink(outside_file("elsewhere.png", "half of a png"), linked);
   const fs::path other = home() / "X";
   fs::create_directories(other / ".keypics");
 
@@ -107,9 +109,10 @@ TEST_F(DriveTest, AKeypicInAStoreStaysWhateverKeepsItFromBeingShown) {
   EXPECT_TRUE(wait_for_logs(stays(locked, locked, "could not be read")));
   EXPECT_TRUE(wait_for_logs(stays(halfWritten, halfWritten, "is not a picture")));
   EXPECT_TRUE(wait_for_logs(stays(notes, notes, "is not a picture")));
+  EXPECT_TRUE(wait_for_logs(stays(linked, linked, "is not a picture")));
   EXPECT_TRUE(wait_for_logs(stays(notes, other / ".keypics" / "notes.txt", "is not a picture")));
   EXPECT_TRUE(wait_for_call("AddKeypicIcon 128x128 " + (store / Keypic).string() + " true"));
-  for (const fs::path& keypic : {locked, halfWritten, notes, other / ".keypics" / "notes.txt"})
+  for (const fs::path& keypic : {locked, halfWritten, notes, linked, other / ".keypics" / "notes.txt"})
     EXPECT_TRUE(eventually([&] { return fs::exists(keypic); })) << keypic;
   EXPECT_EQ(log_count("tag=KeyPicDelete"), 0u);
   fs::permissions(locked, fs::perms::owner_all);
