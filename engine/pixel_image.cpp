@@ -2,21 +2,31 @@
 
 #include <stdexcept>
 
-#include "imaging/picture_decoder.h"
-
 namespace morva {
 
 bool PixelImage::load(const std::string& path) {
   *this = PixelImage{};
   imaging::DecodedPicture decoded;
   if (!imaging::decodePicture(path, decoded)) return false;
+  adopt(std::move(decoded));
+  return true;
+}
+
+imaging::DecodeResult PixelImage::loadTellingWhy(const std::string& path) {
+  *this = PixelImage{};
+  imaging::DecodedPicture decoded;
+  const imaging::DecodeResult result = imaging::decodePictureFile(path, decoded);
+  if (result == imaging::DecodeResult::Decoded) adopt(std::move(decoded));
+  return result;
+}
+
+void PixelImage::adopt(imaging::DecodedPicture&& decoded) {
   pixels = std::move(decoded.rgb);
   storedWidth = decoded.width;
   storedHeight = decoded.height;
   pixelCount = storedWidth * storedHeight;
   decodeTime = decoded.decodeNanos;
   setOrientation(0);
-  return true;
 }
 
 void PixelImage::setOrientation(std::int32_t value) {

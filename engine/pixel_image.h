@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "imaging/picture_decoder.h"
+
 namespace morva {
 
 class PixelImage {
@@ -29,6 +31,11 @@ class PixelImage {
   // "Unable to open " / "Unable to read " with the path.
   bool load(const std::string& path);
 
+  // As load, but tells a file that is no picture of a supported kind from
+  // one that could not be read (see imaging::decodePictureFile), and throws
+  // for neither.
+  imaging::DecodeResult loadTellingWhy(const std::string& path);
+
   // 0..8; anything else is a range error.
   void setOrientation(std::int32_t value);
 
@@ -43,6 +50,8 @@ class PixelImage {
   std::uint64_t storedIndex(std::uint64_t index) const;
 
  private:
+  void adopt(imaging::DecodedPicture&& decoded);
+
   // Every orientation maps (row, col) to base + row * rowStep + col * colStep.
   std::int64_t base_ = 0;
   std::int64_t rowStep_ = 0;

@@ -1,6 +1,5 @@
 // JPEG: libjpeg up to the coefficients, this library from there to RGB, then the EXIF turn.
 #include <cstdint>
-#include <new>
 #include <optional>
 
 #include "imaging/exif_orientation.h"
@@ -50,12 +49,7 @@ bool decodeInto(std::span<const std::uint8_t> file, DecodedPicture& out) {
 
 bool decodeJpeg(std::span<const std::uint8_t> file, DecodedPicture& out) {
   out = {};
-  bool decoded = false;
-  try {
-    decoded = decodeInto(file, out);
-  } catch (const std::bad_alloc&) {
-    decoded = false;
-  }
+  const bool decoded = decodeInto(file, out);
   if (!decoded) out = {};
   return decoded;
 }

@@ -1,20 +1,49 @@
 #include "imaging/picture_decoder.h"
 
+#include <new>
+#include <stdexcept>
+
 #include "imaging/picture_format.h"
 #include "imaging/whole_file.h"
 
 namespace morva::imaging {
 
-bool decodePicture(const std::string& utf8Path, DecodedPicture& out) {
+namespace {
+
+DecodeResult resultOf(bool decoded) { return decoded ? DecodeResult::Decoded : DecodeResult::NotAPicture; }
+
+// decodePictureFile, except that the whole-file reads of JPEG and PNG throw their
+// std::invalid_argument.
+DecodeResult decodeBySuffix(const std::string& utf8Path, DecodedPicture& out) {
   out = {};
   const auto format = pictureFormatOf(utf8Path);
-  if (!format) return false;
-  switch (*format) {
-    case PictureFormat::Jpeg: return decodeJpeg(readWholeFile(utf8Path), out);
-    case PictureFormat::Png: return decodePng(readWholeFile(utf8Path), out);
-    case PictureFormat::Ppm: return decodePpm(utf8Path, out);
+  if (!format) return DecodeResult::NotAPicture;
+  try {
+    switch (*format) {
+      case PictureFormat::Jpeg: return resultOf(decodeJpeg(readWholeFile(utf8Path), out));
+      case PictureFormat::Png: return resultOf(decodePng(readWholeFile(utf8Path), out));
+      case PictureFormat::Ppm: return decodePpm(utf8Path, out);
+    }
+  } catch (const std::bad_alloc&) {
+    out = {};
+    return DecodeResult::Unreadable;
   }
-  return false;
+  return DecodeResult::NotAPicture;
+}
+
+}  // namespace
+
+DecodeResult decodePictureFile(const std::string& utf8Path, DecodedPicture& out) {
+  try {
+    return decodeBySuffix(utf8Path, out);
+  } catch (const std::invalid_argument&) {
+    out = {};
+    return DecodeResult::Unreadable;
+  }
+}
+
+bool decodePicture(const std::string& utf8Path, DecodedPicture& out) {
+  return decodeBySuffix(utf8Path, out) == DecodeResult::Decoded;
 }
 
 }  // namespace morva::imaging

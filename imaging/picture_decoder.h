@@ -1,7 +1,8 @@
 // Picture decoding for keypics: JPEG, PNG and raw PPM into exact RGB bytes.
 //
-// Every decoder returns false and leaves `out` empty when the data cannot be decoded;
-// the same file always gives the same bytes, because keys are harvested from them.
+// Every decoder returns false and leaves `out` empty when the data cannot be decoded, and lets
+// std::bad_alloc escape when the pixels do not fit into memory, since the data may well be a
+// picture; the same file always gives the same bytes, because keys are harvested from them.
 #pragma once
 
 #include <cstdint>
@@ -13,10 +14,22 @@
 
 namespace morva::imaging {
 
-// Chooses the decoder by the path's suffix (see picture_format.h) and decodes.
-// False for an unknown suffix or undecodable data. JPEG and PNG files are read whole first:
-// a file that cannot be opened or fully read throws std::invalid_argument
-// ("Unable to open " / "Unable to read " followed by the path).
+// How the decode of a picture file ended. A file that could not be read says nothing about
+// whether it is a picture: it may be locked, broken, still being written, or too big for the
+// memory at hand.
+enum class DecodeResult {
+  Decoded,
+  NotAPicture,  // a suffix of no supported kind, or data that were read and do not decode
+  Unreadable,   // not opened, not read to its end, or its pixels did not fit into memory
+};
+
+// Chooses the decoder by the path's suffix (see picture_format.h) and decodes. Throws nothing
+// for a file that cannot be read.
+DecodeResult decodePictureFile(const std::string& utf8Path, DecodedPicture& out);
+
+// decodePictureFile for the key engine, which tells only success: false for either failure,
+// except that a JPEG or PNG file, read whole first, that cannot be opened or fully read throws
+// std::invalid_argument ("Unable to open " / "Unable to read " followed by the path).
 bool decodePicture(const std::string& utf8Path, DecodedPicture& out);
 
 // Baseline, extended-sequential or progressive Huffman JPEG from memory, with its EXIF
@@ -26,8 +39,8 @@ bool decodeJpeg(std::span<const std::uint8_t> file, DecodedPicture& out);
 // PNG from memory as 8-bit RGB: alpha dropped, palettes expanded, no gamma or transparency.
 bool decodePng(std::span<const std::uint8_t> file, DecodedPicture& out);
 
-// Binary "P6" PPM with maximum value 255, read from the file; false when it cannot be opened.
-bool decodePpm(const std::string& utf8Path, DecodedPicture& out);
+// Binary "P6" PPM with maximum value 255, read from the file.
+DecodeResult decodePpm(const std::string& utf8Path, DecodedPicture& out);
 
 // The same from a seekable byte stream, read from its current position.
 bool decodePpm(std::istream& in, DecodedPicture& out);

@@ -2,7 +2,6 @@
 #include <spng.h>
 
 #include <memory>
-#include <new>
 
 #include "imaging/picture_decoder.h"
 #include "imaging/picture_limits.h"
@@ -62,13 +61,7 @@ bool decodeInto(std::span<const std::uint8_t> file, DecodedPicture& out) {
 bool decodePng(std::span<const std::uint8_t> file, DecodedPicture& out) {
   out = {};
   const Stopwatch clock;
-  bool decoded = false;
-  try {
-    decoded = decodeInto(file, out);
-  } catch (const std::bad_alloc&) {
-    decoded = false;
-  }
-  if (!decoded) {
+  if (!decodeInto(file, out)) {
     out = {};
     return false;
   }

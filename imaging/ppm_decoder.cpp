@@ -1,7 +1,6 @@
 // Binary PPM: "P6", width, height, maximum value 255, one whitespace byte, then the pixels.
 #include <filesystem>
 #include <fstream>
-#include <new>
 #include <optional>
 #include <string>
 
@@ -87,24 +86,20 @@ bool readPpm(std::istream& in, DecodedPicture& out) {
 
 }  // namespace
 
-bool decodePpm(const std::string& utf8Path, DecodedPicture& out) {
+DecodeResult decodePpm(const std::string& utf8Path, DecodedPicture& out) {
   out = {};
   // Checked before opening: opening a pipe would wait for a writer that may never come.
   std::error_code error;
-  if (!std::filesystem::is_regular_file(utf8Path, error)) return false;
+  if (!std::filesystem::is_regular_file(utf8Path, error)) return DecodeResult::Unreadable;
   std::ifstream in(utf8Path, std::ios::binary);
-  if (!in) return false;
-  return decodePpm(in, out);
+  if (!in) return DecodeResult::Unreadable;
+  if (decodePpm(in, out)) return DecodeResult::Decoded;
+  return in.bad() ? DecodeResult::Unreadable : DecodeResult::NotAPicture;  // bad: a read itself failed
 }
 
 bool decodePpm(std::istream& in, DecodedPicture& out) {
   out = {};
-  bool decoded = false;
-  try {
-    decoded = readPpm(in, out);
-  } catch (const std::bad_alloc&) {
-    decoded = false;
-  }
+  const bool decoded = readPpm(in, out);
   if (!decoded) out = {};
   return decoded;
 }

@@ -50,6 +50,7 @@ void copy_file(const ServiceContext& context, const std::string& source, const s
   require_inside_drive(context, destination, "nothing copied");
   const fs::path sourcePath(source);
   const fs::path target = fs::path(destination) / entry_name(sourcePath);
+  require_new_drive_entry(target, "nothing copied");
   try {
     copy_with_time(sourcePath, destination, target);
   } catch (const std::exception& error) {

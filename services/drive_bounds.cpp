@@ -44,4 +44,17 @@ void require_keypic_inside_drive(const ServiceContext& context, const fs::path& 
   if (removable_entry(path).parent_path().filename() != ".keypics") refuse(context, path, "a keypic of", consequence);
 }
 
+void require_lasting_name(const fs::path& path, std::string_view consequence) {
+  if (is_temporary_file(path))
+    throw std::invalid_argument(
+        fmt::format("{} is named like a temporary file of the drive; {}", path.string(), consequence));
+}
+
+void require_new_drive_entry(const fs::path& path, std::string_view consequence) {
+  require_lasting_name(path, consequence);
+  if (lies_in_keypic_store(path))
+    throw std::invalid_argument(
+        fmt::format("{} lies in a keypic folder, which takes keypics only; {}", path.string(), consequence));
+}
+
 }  // namespace morva

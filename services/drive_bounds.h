@@ -34,4 +34,18 @@ void require_removable_inside_drive(const ServiceContext& context, const std::fi
 void require_keypic_inside_drive(const ServiceContext& context, const std::filesystem::path& path,
                                  std::string_view consequence);
 
+// The path names a keypic to put into a store, or any other entry that a
+// request creates: its name must not have the form of the drive's own
+// temporary files, which the views hide and the services' start removes.
+// Otherwise throws "<path> is named like a temporary file of the drive;
+// <consequence>".
+void require_lasting_name(const std::filesystem::path& path, std::string_view consequence);
+
+// The path names a file or folder that a request creates or writes, other
+// than a keypic: a lasting name (above), and outside every keypic store,
+// which only the keypic store's workers fill. Otherwise throws, for the
+// latter, "<path> lies in a keypic folder, which takes keypics only;
+// <consequence>".
+void require_new_drive_entry(const std::filesystem::path& path, std::string_view consequence);
+
 }  // namespace morva

@@ -25,6 +25,15 @@ fs::path entry_name(const fs::path& path) {
 
 bool is_temporary_file(const fs::path& path) { return isTemporaryFileName(path.filename().string()); }
 
+bool lies_in_keypic_store(const fs::path& path) {
+  const auto namesStore = [](const fs::path& form) {
+    return std::find(form.begin(), form.end(), ".keypics") != form.end();
+  };
+  std::error_code error;
+  const fs::path resolved = fs::weakly_canonical(path, error);
+  return namesStore(path.lexically_normal()) || (!error && namesStore(resolved));
+}
+
 bool is_current_directory(const fs::path& folder) { return same_file_object(folder, fs::current_path()); }
 
 bool lies_within(const fs::path& path, const fs::path& folder) {

@@ -17,6 +17,10 @@ std::filesystem::path entry_name(const std::filesystem::path& path);
 // listings skip them and the services' start removes them.
 bool is_temporary_file(const std::filesystem::path& path);
 
+// Whether the path is a keypic store (".keypics") or lies inside one, as
+// written or with links resolved for the part of it that exists.
+bool lies_in_keypic_store(const std::filesystem::path& path);
+
 // Whether the folder is the process's current directory, the folder shown,
 // compared by file identity. Throws std::filesystem::filesystem_error
 // "equivalent" when the folder's identity cannot be read.

@@ -56,6 +56,7 @@ void encrypt_with_binding(const ServiceContext& context, const BindingLookup& bi
 
 void encrypt_file(ServiceContext& context, const std::string& source, const std::string& destination) {
   require_inside_drive(context, destination, "nothing encrypted");
+  require_new_drive_entry(fs::path(destination) / entry_name(source), "nothing encrypted");
   const BindingLookup binding = find_binding(context, destination, false);
   if (!binding.found) {
     publish_log(fmt::format("ERROR: no valid binding available on encrypt of '{}'", source));

@@ -20,6 +20,7 @@ void fan_out_folder(const ServiceContext& context, const std::string& source, co
   const fs::path sourceFolder(source);
   const fs::path folder = fs::path(destination) / entry_name(sourceFolder);
   require_inside_drive(context, folder, "nothing created");
+  require_new_drive_entry(folder, "nothing created");
   if (lies_within(folder, sourceFolder)) {
     publish_log(fmt::format("ERROR: folder '{}' cannot go into '{}': it would land on itself or inside itself", source,
                             destination));
@@ -32,6 +33,11 @@ void fan_out_folder(const ServiceContext& context, const std::string& source, co
 
   const fs::path resolvedSource = checked::canonical(sourceFolder);
   for (const fs::path& entry : checked::folder_entries(sourceFolder)) {
+    if (entry.filename() == ".keypics") {
+      publish_log(fmt::format("Skipping keypic folder {}: keypics come into the drive through the keypic view only",
+                              entry.string()));
+      continue;
+    }
     if (!checked::is_folder(entry, "directory_entry::status")) {
       rms::publish_group(
           {rms::Event(tags.fileSource, entry.string()), rms::Event(tags.fileDestination, folder.string())});

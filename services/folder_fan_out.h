@@ -25,9 +25,11 @@ struct FanOutTags {
 // is the folder shown, and publishes one request per entry. Refuses, with an
 // "ERROR: " line and before creating anything, a folder that would land on
 // itself or inside itself; skips, with an "ERROR: " line, a subfolder that
-// leads back up to the folder (a link), which would never end. Raises the
-// refusal of drive_bounds.h, before creating anything, when the new folder
-// would not lie inside the drive, and the file-system errors "status",
+// leads back up to the folder (a link), which would never end, and, with a
+// line of its own, an entry named ".keypics": keypics never come in this
+// way. Raises the refusals of drive_bounds.h, before creating anything, when
+// the new folder would not lie inside the drive or would not be a new drive
+// entry (require_new_drive_entry), and the file-system errors "status",
 // "canonical", "create_directory", "equivalent",
 // "directory_iterator::directory_iterator", "directory_iterator::operator++"
 // and "directory_entry::status".

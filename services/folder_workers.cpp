@@ -95,6 +95,7 @@ void create_folder(const ServiceContext& context, const std::string& parent, con
   }
   const fs::path folder = fs::path(parent) / name;
   require_inside_drive(context, folder, "nothing created");
+  require_new_drive_entry(folder, "nothing created");
   publish_log(fmt::format("Creating {} [and .keypics]", folder.string()));
   checked::create_directory(folder);
   checked::create_directory(folder / ".keypics");

@@ -39,14 +39,6 @@ void publish_with_handle(OwnedHandles<Object>& handles, std::int64_t handle, std
   }
 }
 
-bool decodes(PixelImage& picture, const std::string& path) {
-  try {
-    return picture.load(path);
-  } catch (const std::exception&) {
-    return false;  // unreadable: the same as undecodable
-  }
-}
-
 // Whether the store's keypic is (or is about to be) a copy of the picture
 // that failed: it does not exist yet (its copy is still on the way), it is
 // that picture, or it holds the same bytes. A different keypic that only
@@ -57,9 +49,27 @@ bool store_copy_of(const std::string& keypic, const std::string& picture) {
   return same_existing_file_object(keypic, picture) || same_content(keypic, picture);
 }
 
+// A picture that gives no icon. A keypic is the only copy of what every file
+// of its folder needs, so one in a store stays whatever is wrong with it, and
+// so does any picture that could not be read (locked, broken, still being
+// written, too big for the memory): only a dropped file that was read and is
+// no picture at all has its copy removed again.
+void reject_keypic(const std::string& picturePath, const std::string& folder, imaging::DecodeResult result) {
+  const std::string keypic = store_entry(folder, picturePath);
+  if (result == imaging::DecodeResult::Unreadable)
+    publish_log(fmt::format("ERROR: '{}' could not be read; the keypic '{}' stays", picturePath, keypic));
+  else if (lies_in_keypic_store(picturePath) || !store_copy_of(keypic, picturePath))
+    publish_log(fmt::format("ERROR: '{}' is not a picture; the keypic '{}' stays", picturePath, keypic));
+  else {
+    publish_log(fmt::format("ERROR: '{}' is not a picture; the keypic '{}' is deleted", picturePath, keypic));
+    rms::publish("KeyPicDelete", keypic);
+  }
+}
+
 void decode_keypic(ServiceContext& context, const std::string& picturePath, const std::string& folder) {
   auto picture = std::make_unique<PixelImage>();
-  if (decodes(*picture, picturePath)) {
+  const imaging::DecodeResult result = picture->loadTellingWhy(picturePath);
+  if (result == imaging::DecodeResult::Decoded) {
     const std::int64_t handle = context.pictureHandles.hand_over(std::move(picture));
     publish_with_handle(context.pictureHandles, handle,
                         {rms::Event("KeyPicShrinkPath", picturePath), rms::Event("KeyPicShrinkShadow", folder),
@@ -67,11 +77,7 @@ void decode_keypic(ServiceContext& context, const std::string& picturePath, cons
                          rms::Event("KeyPicShrinkY", IconSize)});
     return;
   }
-  const std::string keypic = store_entry(folder, picturePath);
-  if (store_copy_of(keypic, picturePath))
-    rms::publish("KeyPicDelete", keypic);
-  else
-    publish_log(fmt::format("ERROR: '{}' is not a picture; the keypic '{}' stays", picturePath, keypic));
+  reject_keypic(picturePath, folder, result);
 }
 
 void shrink_keypic(ServiceContext& context, const std::string& picturePath, const std::string& folder,

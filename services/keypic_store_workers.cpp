@@ -30,6 +30,7 @@ void copy_into_store(const ServiceContext& context, const std::string& picture, 
   const fs::path store = fs::path(folder) / ".keypics";
   require_inside_drive(context, store, "nothing copied");
   const fs::path keypic = store / entry_name(picture);
+  require_lasting_name(keypic, "nothing copied");
   if (!checked::exists(keypic)) copy_without_overwrite(picture, keypic);
 }
 

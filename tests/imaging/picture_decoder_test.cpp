@@ -87,5 +87,41 @@ TEST_F(PictureDecoder, WholeFileReadsReportTheirPath) {
   EXPECT_FALSE(imaging::decodePicture(dir_ / "pipe.ppm", picture));
 }
 
+// Whoever decides to throw a file away must know a file that is no picture from one that
+// could not be read, which may be a good picture all the same.
+TEST_F(PictureDecoder, TellsAFileThatIsNoPictureFromOneThatCouldNotBeRead) {
+  using imaging::DecodeResult;
+  std::filesystem::create_directory(dir_ / "folder.jpg");
+  ASSERT_EQ(::mkfifo((dir_ / "pipe.ppm").c_str(), 0600), 0);
+  writeFile(dir_ / "text.png", "not a png at all");
+  writeFile(dir_ / "notes.txt", "plain text");
+  const std::string whole = readFile(dir_ / "picture.ppm");
+  writeFile(dir_ / "cut.ppm", whole.substr(0, whole.size() / 2));
+  const std::vector<std::pair<std::filesystem::path, DecodeResult>> cases{
+      {dir_ / "picture.ppm", DecodeResult::Decoded},   {dir_ / "notes.txt", DecodeResult::NotAPicture},
+      {dir_ / "text.png", DecodeResult::NotAPicture},  {dir_ / "cut.ppm", DecodeResult::NotAPicture},
+      {dir_ / "absent.jpg", DecodeResult::Unreadable}, {dir_ / "absent.ppm", DecodeResult::Unreadable},
+      {dir_ / "folder.jpg", DecodeResult::Unreadable}, {dir_ / "pipe.ppm", DecodeResult::Unreadable},
+  };
+  for (const auto& [path, result] : cases) {
+    DecodedPicture picture;
+    EXPECT_EQ(imaging::decodePictureFile(path, picture), result) << path;
+    EXPECT_EQ(picture.rgb.empty(), result != DecodeResult::Decoded) << path;
+  }
+}
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// The sanitizers end the process on an allocation this size instead of failing it.
+TEST_F(PictureDecoder, APictureTooBigForTheMemoryIsUnreadableNotBroken) {
+  // 480 GB of pixels that the file really holds, as a hole that takes no disk space.
+  const std::filesystem::path huge = dir_ / "huge.ppm";
+  writeFile(huge, "P6\n400000 400000\n255\n");
+  std::filesystem::resize_file(huge, std::filesystem::file_size(huge) + 400000ull * 400000ull * 3);
+  DecodedPicture picture;
+  EXPECT_EQ(imaging::decodePictureFile(huge, picture), imaging::DecodeResult::Unreadable);
+  EXPECT_FALSE(imaging::decodePicture(huge, picture));
+}
+#endif
+
 }  // namespace
 }  // namespace morva::test

@@ -49,17 +49,19 @@ TEST(PpmDecoder, ReadsHeadersAndPixelsExactly) {
     writeFile(dir / "picture.ppm", c.file);
     DecodedPicture picture;
     picture.width = 9;  // must be cleared
-    EXPECT_EQ(imaging::decodePpm(dir / "picture.ppm", picture), c.decodes) << c.name;
+    EXPECT_EQ(imaging::decodePpm(dir / "picture.ppm", picture),
+              c.decodes ? imaging::DecodeResult::Decoded : imaging::DecodeResult::NotAPicture)
+        << c.name;
     EXPECT_EQ(picture.rgb, c.rgb) << c.name;
     EXPECT_EQ(picture.width * picture.height * 3, c.rgb.size()) << c.name;
     EXPECT_EQ(picture.decodeNanos, 0) << c.name;
   }
 }
 
-TEST(PpmDecoder, MissingFileIsAFailedDecodeNotAnError) {
+TEST(PpmDecoder, MissingFileIsUnreadableNotAnError) {
   const TempDir dir;
   DecodedPicture picture;
-  EXPECT_FALSE(imaging::decodePpm(dir / "absent.ppm", picture));
+  EXPECT_EQ(imaging::decodePpm(dir / "absent.ppm", picture), imaging::DecodeResult::Unreadable);
   EXPECT_TRUE(picture.rgb.empty());
 }
 

@@ -52,7 +52,7 @@ TEST_F(DriveTest, AFolderWithoutKeypicsDoesNotOpen) {
   EXPECT_TRUE(window_->calls().empty());
 }
 
-TEST_F(DriveTest, KeypicsGetIconsOnceAndANonPictureIsDeleted) {
+TEST_F(DriveTest, KeypicsGetIconsOnceAndANonPictureStays) {
   start_drive();
   const fs::path drive = fs::canonical(home());
   const fs::path keypic = drive / ".keypics" / Keypic;
@@ -60,8 +60,9 @@ TEST_F(DriveTest, KeypicsGetIconsOnceAndANonPictureIsDeleted) {
   writeFile(notAPicture, "not a picture");
 
   rms::publish("FolderOpen", drive.string());
-  ASSERT_TRUE(eventually([&] { return !fs::exists(notAPicture); }));
-  EXPECT_TRUE(wait_for_call("RemoveKeypicItem " + notAPicture.string()));
+  EXPECT_TRUE(wait_for_logs("ERROR: '" + notAPicture.string() + "' is not a picture; the keypic '" +
+                            notAPicture.string() + "' stays"));
+  EXPECT_TRUE(fs::exists(notAPicture));
   EXPECT_TRUE(wait_for_call("AddKeypicIcon 128x128 " + keypic.string() + " true"));
   EXPECT_TRUE(wait_for_logs("resizing 200x200 " + keypic.string() + " -> 128x128"));
   ASSERT_TRUE(eventually([&] { return find_keypic_icon(*context_, Keypic) != 0; }));

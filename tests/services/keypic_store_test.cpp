@@ -3,6 +3,7 @@
 #include <future>
 
 #include "drive_fixture.h"
+#include "permission_checks.h"
 #include "services/service_context.h"
 
 namespace morva::test {
@@ -72,10 +73,64 @@ TEST_F(DriveTest, ABrokenPictureDroppedIntoTheStoreIsDeletedAgain) {
 
   publish_pair("KeyPicCopySrc", broken, "KeyPicCopyDst", home());
   publish_pair("KeyPicDecode", broken, "KeyPicDecodeShadow", home());
+  EXPECT_TRUE(wait_for_logs("ERROR: '" + broken.string() + "' is not a picture; the keypic '" + copy.string() +
+                            "' is deleted"));
   EXPECT_TRUE(wait_for_logs("Deleting [keypic] " + copy.string()));
   EXPECT_TRUE(wait_for_call("RemoveKeypicItem " + copy.string()));
   EXPECT_FALSE(fs::exists(copy));
   EXPECT_TRUE(fs::exists(broken));
+}
+
+// A keypic is the only copy of what every file of its folder needs: whatever
+// keeps it from being shown, an opened folder or a paste never deletes it.
+TEST_F(DriveTest, AKeypicInAStoreStaysWhateverKeepsItFromBeingShown) {
+  const PermissionChecks asAnyUser;  // before the start, so that the workers have no way round
+  start_drive();
+  const fs::path store = fs::canonical(home()) / ".keypics";
+  const fs::path locked = store / "locked.ppm";
+  writeNoisyPpm(locked, 40, 40, 3);
+  fs::permissions(locked, fs::perms::none);
+  const std::string whole = readFile(store / Keypic);
+  const fs::path halfWritten = store / "syncing.ppm";
+  writeFile(halfWritten, whole.substr(0, whole.size() / 2));
+  const fs::path notes = store / "notes.txt";
+  writeFile(notes, "not a picture");
+  const fs::path linked = store / "linked.png";  // a link to a picture kept elsewhere, being synced
+  fs::create_symlink(outside_file("elsewhere.png", "half of a png"), linked);
+  const fs::path other = home() / "X";
+  fs::create_directories(other / ".keypics");
+
+  rms::publish("FolderOpen", home().string());
+  rms::publish("KeyPicClipboardCopy", notes.string());
+  rms::publish("KeyPicClipboardPaste", other.string());
+  const auto stays = [](const fs::path& picture, const fs::path& keypic, const std::string& why) {
+    return "ERROR: '" + picture.string() + "' " + why + "; the keypic '" + keypic.string() + "' stays";
+  };
+  EXPECT_TRUE(wait_for_logs(stays(locked, locked, "could not be read")));
+  EXPECT_TRUE(wait_for_logs(stays(halfWritten, halfWritten, "is not a picture")));
+  EXPECT_TRUE(wait_for_logs(stays(notes, notes, "is not a picture")));
+  EXPECT_TRUE(wait_for_logs(stays(linked, linked, "is not a picture")));
+  EXPECT_TRUE(wait_for_logs(stays(notes, other / ".keypics" / "notes.txt", "is not a picture")));
+  EXPECT_TRUE(wait_for_call("AddKeypicIcon 128x128 " + (store / Keypic).string() + " true"));
+  for (const fs::path& keypic : {locked, halfWritten, notes, linked, other / ".keypics" / "notes.txt"})
+    EXPECT_TRUE(eventually([&] { return fs::exists(keypic); })) << keypic;
+  EXPECT_EQ(log_count("tag=KeyPicDelete"), 0u);
+  fs::permissions(locked, fs::perms::owner_all);
+}
+
+TEST_F(DriveTest, ADroppedPictureThatCannotBeReadLeavesItsCopyAlone) {
+  const PermissionChecks asAnyUser;
+  start_drive();
+  const fs::path locked = temp_.path() / "locked.ppm";
+  writeNoisyPpm(locked, 40, 40, 3);
+  fs::permissions(locked, fs::perms::none);
+
+  publish_pair("KeyPicCopySrc", locked, "KeyPicCopyDst", home());
+  publish_pair("KeyPicDecode", locked, "KeyPicDecodeShadow", home());
+  EXPECT_TRUE(wait_for_logs("ERROR: '" + locked.string() + "' could not be read; the keypic '" +
+                            (home() / ".keypics" / "locked.ppm").string() + "' stays"));
+  EXPECT_EQ(log_count("tag=KeyPicDelete"), 0u);
+  fs::permissions(locked, fs::perms::owner_all);
 }
 
 TEST_F(DriveTest, AKeypicThatNeverArrivesIsGivenUpAfterTheWait) {
