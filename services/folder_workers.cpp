@@ -8,6 +8,7 @@
 #include "services/checked_filesystem.h"
 #include "services/drive_bounds.h"
 #include "services/drive_paths.h"
+#include "services/drive_removal.h"
 #include "services/keypic_icon_workers.h"
 #include "services/main_window.h"
 #include "services/service_context.h"
@@ -50,13 +51,22 @@ void list_keypics(ServiceContext& context, const fs::path& folder, MainWindowOpe
   }
 }
 
-void list_entries(const fs::path& folder, const std::shared_ptr<MainWindowOperations>& window) {
+// A folder to go into: a link to a folder counts only when it stays inside
+// the drive; one that leads out is listed as the entry it is.
+bool is_drive_folder(const ServiceContext& context, const fs::path& entry) {
+  if (!checked::is_folder(entry, "directory_entry::status")) return false;
+  std::error_code error;
+  return !fs::is_symlink(entry, error) || lies_within(entry, context.homePath);
+}
+
+void list_entries(const ServiceContext& context, const fs::path& folder,
+                  const std::shared_ptr<MainWindowOperations>& window) {
   if (!window) return;
   const FileViewRedrawOff redrawOff(window);
   window->ClearFileView();
   for (const fs::path& entry : checked::folder_entries(folder)) {
     if (is_temporary_file(entry)) continue;
-    if (!checked::is_folder(entry, "directory_entry::status")) {
+    if (!is_drive_folder(context, entry)) {
       window->InsertFileItem(entry, false);
     } else if (entry.filename() != ".keypics") {
       window->EnsureTreeItem(entry);
@@ -79,7 +89,7 @@ void open_folder(ServiceContext& context, const std::string& folderText) {
   const auto window = main_window();
   if (window) window->EnsureTreeItem(folder);
   list_keypics(context, folder, window.get());
-  list_entries(folder, window);
+  list_entries(context, folder, window);
 }
 
 // One plain name: a folder of that name lands right inside the parent.
@@ -109,7 +119,7 @@ void delete_entry(const ServiceContext& context, const std::string& pathText) {
   const fs::path path(pathText);
   require_removable_inside_drive(context, path, "nothing deleted");
   const bool wasFolder = checked::is_folder(path);
-  if (checked::remove_all(path) == 0) return;
+  if (remove_from_drive(context, path, "nothing deleted") == 0) return;
   const auto window = main_window();
   if (!window) return;
   window->RemoveFileItem(path);

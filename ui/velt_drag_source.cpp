@@ -15,6 +15,7 @@
 #include "services/decryption.h"
 #include "services/service_context.h"
 #include "services/service_log.h"
+#include "services/source_file.h"
 #include "ui/private_temp_folder.h"
 #include "ui/reporting_failures.h"
 
@@ -104,7 +105,8 @@ bool VeltDragSource::OnRenderFileData(std::size_t lindex, const fs::path& output
     StringSource plaintext(std::move(engine.outputBuffer));
     store(output, plaintext);
   } else {
-    FileSource stored(source);
+    const SourceFile file(context_, source, "not copied");
+    FileSource stored(file.path().string());
     store(output, stored);
     publish_log(fmt::format("Copied {}!", source));
   }

@@ -140,6 +140,94 @@ TEST_F(HostilePathTest, NoRequestReachesOutsideTheDrive) {
   EXPECT_EQ(outside_snapshot(), before);
 }
 
+TEST_F(HostilePathTest, ADeletionFollowsNoLinkAndRemovesALinkAsALink) {
+  // "up" leads to outside/deeper, so "up/.." is the folder outside.
+  fs::create_directories(home() / "a" / "b");
+  fs::create_directory_symlink(outside() / "deeper", home() / "a" / "up");
+  fs::create_directory_symlink(outside() / "deeper", home() / ".keypics" / "up");
+  writeFile(outside() / "victim.png", "a picture");
+  const auto before = outside_snapshot();
+
+  const std::vector<std::pair<const char*, std::string>> refused{
+      {"UnknownDelete", (home() / "link").string() + "/"},
+      {"UnknownDelete", (home() / "a" / "up" / ".." / "precious.txt").string()},
+      {"UnknownDelete", (home() / "a" / "up" / "precious.txt").string()},
+      {"UnknownDelete", (home() / "a" / "." / "up").string() + "/"},
+      {"UnknownDelete", home().string() + "//link"},
+      {"KeyPicDelete", ".keypics/up/../victim.png"},
+      {"KeyPicDelete", (home() / ".keypics" / "up" / Keypic).string()},
+  };
+  for (const auto& [tag, path] : refused) rms::publish(tag, path);
+  EXPECT_TRUE(wait_for_logs("nothing deleted", refused.size())) << log_count("nothing deleted");
+  EXPECT_EQ(outside_snapshot(), before);
+  for (const fs::path& link : {home() / "link", home() / "a" / "up", home() / ".keypics" / "up"})
+    EXPECT_TRUE(fs::is_symlink(link)) << link;
+
+  // A folder that holds a link goes with the link; where it led stays.
+  rms::publish("UnknownDelete", (home() / "a").string());
+  rms::publish("KeyPicDelete", (home() / ".keypics" / "up").string());
+  EXPECT_TRUE(eventually([&] { return !fs::exists(fs::symlink_status(home() / ".keypics" / "up")); }));
+  EXPECT_TRUE(eventually([&] { return !fs::exists(home() / "a"); }));
+  EXPECT_EQ(outside_snapshot(), before);
+}
+
+// A file sealed with the drive's keys and moved out of the drive, with a
+// link to it planted in the drive, and a link that stays inside.
+class PlantedLinkTest : public HostilePathTest {
+ protected:
+  void SetUp() override {
+    HostilePathTest::SetUp();
+    fs::create_directories(home() / "sub" / ".keypics");
+    fs::create_directories(home() / "tree" / ".keypics");
+    publish_pair("EncryptUnknownSrc", outside_file("sealed.txt", "sealed words"), "EncryptUnknownDst", home());
+    ASSERT_TRUE(wait_for_logs("... encrypt took "));
+    fs::rename(home() / "sealed.txt", outside() / "sealed.txt");
+    fs::create_symlink(outside() / "sealed.txt", home() / "sealed.txt");
+    fs::create_symlink(outside() / "sealed.txt", home() / "tree" / "sealed.txt");
+    fs::create_symlink(plain_, home() / "plain.txt");
+    fs::copy_file(outside() / "sealed.txt", home() / "tree" / "kept.txt");
+    fs::create_symlink("tree/kept.txt", home() / "alias.txt");
+  }
+
+  bool decrypts(const fs::path& file, const std::string& plain) {
+    KeyEngine engine;
+    return decrypt_file(*context_, file.string(), engine, std::nullopt) && engine.outputBuffer == plain;
+  }
+
+  bool refused(const fs::path& link) const {
+    return log_count(fmt::format("ERROR: {} leads out of the drive", link.string())) > 0;
+  }
+};
+
+TEST_F(PlantedLinkTest, NothingIsReadThroughALinkThatLeavesTheDrive) {
+  const auto before = outside_snapshot();
+  EXPECT_FALSE(decrypts(home() / "sealed.txt", "sealed words"));
+  EXPECT_TRUE(refused(home() / "sealed.txt"));
+  EXPECT_TRUE(decrypts(home() / "alias.txt", "sealed words"));
+
+  publish_pair("CopyFileSrc", home() / "sealed.txt", "CopyFileDst", home() / "sub");
+  publish_pair("CopyUnknownSrc", home() / "tree", "CopyUnknownDst", home() / "sub");
+  publish_pair("EncryptUnknownSrc", home() / "plain.txt", "EncryptUnknownDst", home() / "sub");
+  publish_pair("EncryptUnknownSrc", home() / "link", "EncryptUnknownDst", home() / "sub");
+  for (const fs::path& link : {home() / "tree" / "sealed.txt", home() / "plain.txt", home() / "link"})
+    EXPECT_TRUE(eventually([&] { return refused(link); })) << link;
+  publish_pair("CopyFileSrc", home() / "alias.txt", "CopyFileDst", home() / "sub");
+  ASSERT_TRUE(eventually([&] { return fs::exists(home() / "sub" / "alias.txt"); }));
+  EXPECT_TRUE(decrypts(home() / "sub" / "alias.txt", "sealed words"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(home() / "sub"), fs::directory_iterator()), 2);  // alias, .keypics
+  EXPECT_EQ(outside_snapshot(), before);
+}
+
+TEST_F(HostilePathTest, AFolderLinkThatLeavesTheDriveIsListedAsALinkNotAFolder) {
+  fs::create_directory_symlink("sub", home() / "inner-link");
+  rms::publish("FolderOpen", home().string());
+  ASSERT_TRUE(wait_for_call("SortFileView 0 false"));
+  const fs::path drive = fs::canonical(home());
+  EXPECT_TRUE(called(fmt::format("InsertFileItem {} file", (drive / "link").string())));
+  EXPECT_FALSE(called(fmt::format("EnsureTreeItem {}", (drive / "link").string())));
+  EXPECT_TRUE(called(fmt::format("EnsureTreeItem {}", (drive / "inner-link").string())));
+}
+
 // Collects standard error while alive.
 class StandardErrorCapture {
  public:
