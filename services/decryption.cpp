@@ -31,7 +31,7 @@ std::optional<BindingLookup> binding_of_folder_shown(ServiceContext& context, co
 
 // Whether the source may be read: a link in the drive that leads out of it
 // is refused after a "Log" line saying so.
-bool readable_in_place(const ServiceContext& context, const std::string& source) {
+bool may_read(const ServiceContext& context, const std::string& source) {
   try {
     require_no_link_out_of_drive(context, source, "nothing decrypted");
     return true;
@@ -52,7 +52,7 @@ void refuse_output_onto_source(const std::string& source, const std::optional<st
 bool decrypt_file(ServiceContext& context, const std::string& source, KeyEngine& engine,
                   const std::optional<std::string>& output) {
   const std::optional<BindingLookup> binding = binding_of_folder_shown(context, source);
-  if (!binding || !readable_in_place(context, source)) return false;
+  if (!binding || !may_read(context, source)) return false;
   try {
     const auto arguments = file_operation_arguments(FileDirection::Decrypt, *binding, context, source, output);
     refuse_output_onto_source(source, output);

@@ -101,6 +101,16 @@ std::uintmax_t remove_entry(int folder, const std::string& name, const fs::path&
   return removed;
 }
 
+// Removes the entry `below` (relative to the home folder), a file or a link.
+bool unlink_file(const ServiceContext& context, const fs::path& path, const fs::path& below,
+                 std::string_view consequence) {
+  const std::optional<OpenDescriptor> folder = open_entry_folder(context, path, below, "remove", consequence);
+  if (!folder) return false;
+  if (::unlinkat(folder->get(), below.filename().c_str(), 0) == 0) return true;
+  if (errno != ENOENT) fail("remove", path, errno);
+  return false;
+}
+
 }  // namespace
 
 std::uintmax_t remove_from_drive(const ServiceContext& context, const fs::path& path, std::string_view consequence) {
@@ -109,13 +119,12 @@ std::uintmax_t remove_from_drive(const ServiceContext& context, const fs::path& 
   return folder ? remove_entry(folder->get(), entry.filename().string(), path) : 0;
 }
 
+bool remove_file_from_drive(const ServiceContext& context, const fs::path& path, std::string_view consequence) {
+  return unlink_file(context, path, require_removable_inside_drive(context, path, consequence), consequence);
+}
+
 bool remove_keypic_from_drive(const ServiceContext& context, const fs::path& path, std::string_view consequence) {
-  const fs::path keypic = require_keypic_inside_drive(context, path, consequence);
-  const std::optional<OpenDescriptor> folder = open_entry_folder(context, path, keypic, "remove", consequence);
-  if (!folder) return false;
-  if (::unlinkat(folder->get(), keypic.filename().c_str(), 0) == 0) return true;
-  if (errno != ENOENT) fail("remove", path, errno);
-  return false;
+  return unlink_file(context, path, require_keypic_inside_drive(context, path, consequence), consequence);
 }
 
 }  // namespace morva

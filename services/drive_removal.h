@@ -11,7 +11,7 @@
 //
 // A folder on the way that is a link raises std::invalid_argument
 // "<path> is reached through the link <link>; <consequence>"; a failing
-// removal raises std::filesystem::filesystem_error "remove_all" (a keypic:
+// removal raises std::filesystem::filesystem_error "remove_all" (one file:
 // "remove").
 
 #include <cstdint>
@@ -27,8 +27,13 @@ struct ServiceContext;
 std::uintmax_t remove_from_drive(const ServiceContext& context, const std::filesystem::path& path,
                                  std::string_view consequence);
 
-// Removes one keypic, a file or a link (never a folder). Returns whether it
-// was there.
+// Removes one entry that is not a folder: a file or a link. Returns whether
+// it was there. Failures raise "remove".
+bool remove_file_from_drive(const ServiceContext& context, const std::filesystem::path& path,
+                            std::string_view consequence);
+
+// As remove_file_from_drive, for a keypic: the entry must lie in a keypic
+// store.
 bool remove_keypic_from_drive(const ServiceContext& context, const std::filesystem::path& path,
                               std::string_view consequence);
 

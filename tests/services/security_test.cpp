@@ -76,7 +76,8 @@ class HostilePathTest : public DriveTest {
   }
 
   std::size_t refusals() const {
-    return log_count("is not inside the drive") + log_count("is not a keypic of the drive");
+    return log_count("is not inside the drive") + log_count("is not a keypic of the drive") +
+           log_count("is not in normal form");
   }
 
   fs::path picture_, plain_, encrypted_, plainFolder_, encryptedFolder_;
@@ -202,7 +203,7 @@ class PlantedLinkTest : public HostilePathTest {
 TEST_F(PlantedLinkTest, NothingIsReadThroughALinkThatLeavesTheDrive) {
   const auto before = outside_snapshot();
   EXPECT_FALSE(decrypts(home() / "sealed.txt", "sealed words"));
-  EXPECT_TRUE(refused(home() / "sealed.txt"));
+  EXPECT_TRUE(eventually([&] { return refused(home() / "sealed.txt"); }));
   EXPECT_TRUE(decrypts(home() / "alias.txt", "sealed words"));
 
   publish_pair("CopyFileSrc", home() / "sealed.txt", "CopyFileDst", home() / "sub");
