@@ -13,6 +13,7 @@
 #include "engine/file_io.h"
 #include "engine/key_engine.h"
 #include "services/decryption.h"
+#include "services/drive_bounds.h"
 #include "services/service_context.h"
 #include "services/service_log.h"
 #include "services/source_file.h"
@@ -81,7 +82,10 @@ QList<QUrl> VeltDragSource::render() const {
       const fs::path output = folder / descriptor.name;
       bool rendered = false;
       reporting_failures([&] {
-        if (descriptor.isFolder) make_private_folder(output);
+        if (descriptor.isFolder) {
+          require_no_link_out_of_drive(context_, sourcePaths[lindex], "not copied");
+          make_private_folder(output);
+        }
         rendered = descriptor.isFolder || OnRenderFileData(lindex, output);
       });
       if (rendered && !descriptor.name.has_parent_path())

@@ -223,11 +223,12 @@ TEST_F(DragOut, NothingIsHandedOutThroughALinkThatLeavesTheDrive) {
   encrypt(outside / "sealed.txt", "sealed outside the drive");
   fs::create_symlink(outside / "secret.txt", folder_ / "secret.txt");
   fs::create_symlink(outside / "sealed.txt", folder_ / "sealed.txt");
+  fs::create_directory_symlink(outside, folder_ / "elsewhere");
   fs::create_symlink("top.txt", folder_ / "alias.txt");  // stays inside: handed out
 
   for (const bool decrypting : {false, true}) {
     VeltDragSource source(context(), decrypting);
-    for (const fs::path& entry : collect_drag_entries(folder_, {"secret.txt", "sealed.txt", "alias.txt"}))
+    for (const fs::path& entry : collect_drag_entries(folder_, {"secret.txt", "sealed.txt", "elsewhere", "alias.txt"}))
       source.addEntry(entry, folder_);
     BusRecorder recorder;
     const QList<QUrl> urls = source.urls();
@@ -237,7 +238,7 @@ TEST_F(DragOut, NothingIsHandedOutThroughALinkThatLeavesTheDrive) {
     EXPECT_EQ(alias.filename(), "alias.txt");
     EXPECT_EQ(readFile(alias), decrypting ? "top" : readFile(folder_ / "top.txt"));
     const std::vector<std::string> refusals = logs(events, "ERROR: ");
-    for (const char* name : {"secret.txt", "sealed.txt"})
+    for (const char* name : {"secret.txt", "sealed.txt", "elsewhere"})
       EXPECT_EQ(std::count_if(refusals.begin(), refusals.end(),
                               [&](const std::string& line) {
                                 return line.starts_with(
