@@ -51,12 +51,10 @@ void list_keypics(ServiceContext& context, const fs::path& folder, MainWindowOpe
   }
 }
 
-// A folder to go into: a link to a folder counts only when it stays inside
-// the drive; one that leads out is listed as the entry it is.
-bool is_drive_folder(const ServiceContext& context, const fs::path& entry) {
-  if (!checked::is_folder(entry, "directory_entry::status")) return false;
+// A link that leads out of the drive: the folder tree does not go there.
+bool leads_out_of_drive(const ServiceContext& context, const fs::path& entry) {
   std::error_code error;
-  return !fs::is_symlink(entry, error) || lies_within(entry, context.homePath);
+  return fs::is_symlink(entry, error) && !lies_within(entry, context.homePath);
 }
 
 void list_entries(const ServiceContext& context, const fs::path& folder,
@@ -66,10 +64,10 @@ void list_entries(const ServiceContext& context, const fs::path& folder,
   window->ClearFileView();
   for (const fs::path& entry : checked::folder_entries(folder)) {
     if (is_temporary_file(entry)) continue;
-    if (!is_drive_folder(context, entry)) {
+    if (!checked::is_folder(entry, "directory_entry::status")) {
       window->InsertFileItem(entry, false);
     } else if (entry.filename() != ".keypics") {
-      window->EnsureTreeItem(entry);
+      if (!leads_out_of_drive(context, entry)) window->EnsureTreeItem(entry);
       window->InsertFileItem(entry, true);
     }
   }

@@ -219,12 +219,12 @@ TEST_F(PlantedLinkTest, NothingIsReadThroughALinkThatLeavesTheDrive) {
   EXPECT_EQ(outside_snapshot(), before);
 }
 
-TEST_F(HostilePathTest, AFolderLinkThatLeavesTheDriveIsListedAsALinkNotAFolder) {
+TEST_F(HostilePathTest, AFolderLinkThatLeavesTheDriveGetsNoTreeItem) {
   fs::create_directory_symlink("sub", home() / "inner-link");
   rms::publish("FolderOpen", home().string());
   ASSERT_TRUE(wait_for_call("SortFileView 0 false"));
   const fs::path drive = fs::canonical(home());
-  EXPECT_TRUE(called(fmt::format("InsertFileItem {} file", (drive / "link").string())));
+  EXPECT_TRUE(called(fmt::format("InsertFileItem {} folder", (drive / "link").string())));
   EXPECT_FALSE(called(fmt::format("EnsureTreeItem {}", (drive / "link").string())));
   EXPECT_TRUE(called(fmt::format("EnsureTreeItem {}", (drive / "inner-link").string())));
 }
