@@ -143,10 +143,13 @@ TEST_F(HostilePathTest, NoRequestReachesOutsideTheDrive) {
 
 TEST_F(HostilePathTest, ADeletionFollowsNoLinkAndRemovesALinkAsALink) {
   // "up" leads to outside/deeper, so "up/.." is the folder outside.
-  fs::create_directories(home() / "a" / "b");
+  fs::create_directory(home() / "a");
   fs::create_directory_symlink(outside() / "deeper", home() / "a" / "up");
   fs::create_directory_symlink(outside() / "deeper", home() / ".keypics" / "up");
   writeFile(outside() / "victim.png", "a picture");
+  // A link that stays inside is not followed on the way either.
+  fs::create_directory_symlink(home() / "sub", home() / "a" / "across");
+  writeFile(home() / "sub" / "stays.txt", "stays");
   const auto before = outside_snapshot();
 
   const std::vector<std::pair<const char*, std::string>> refused{
@@ -155,12 +158,15 @@ TEST_F(HostilePathTest, ADeletionFollowsNoLinkAndRemovesALinkAsALink) {
       {"UnknownDelete", (home() / "a" / "up" / "precious.txt").string()},
       {"UnknownDelete", (home() / "a" / "." / "up").string() + "/"},
       {"UnknownDelete", home().string() + "//link"},
+      {"UnknownDelete", (home() / "a" / "across" / "stays.txt").string()},
       {"KeyPicDelete", ".keypics/up/../victim.png"},
       {"KeyPicDelete", (home() / ".keypics" / "up" / Keypic).string()},
   };
   for (const auto& [tag, path] : refused) rms::publish(tag, path);
   EXPECT_TRUE(wait_for_logs("nothing deleted", refused.size())) << log_count("nothing deleted");
   EXPECT_EQ(outside_snapshot(), before);
+  EXPECT_EQ(log_count("is reached through the link " + (home() / "a" / "across").string()), 1u);
+  EXPECT_EQ(readFile(home() / "sub" / "stays.txt"), "stays");
   for (const fs::path& link : {home() / "link", home() / "a" / "up", home() / ".keypics" / "up"})
     EXPECT_TRUE(fs::is_symlink(link)) << link;
 
@@ -170,6 +176,7 @@ TEST_F(HostilePathTest, ADeletionFollowsNoLinkAndRemovesALinkAsALink) {
   EXPECT_TRUE(eventually([&] { return !fs::exists(fs::symlink_status(home() / ".keypics" / "up")); }));
   EXPECT_TRUE(eventually([&] { return !fs::exists(home() / "a"); }));
   EXPECT_EQ(outside_snapshot(), before);
+  EXPECT_EQ(readFile(home() / "sub" / "stays.txt"), "stays");
 }
 
 // A file sealed with the drive's keys and moved out of the drive, with a
