@@ -1,8 +1,9 @@
 // Hostile requests and secrets: no path text on the bus makes a worker
-// create, write or delete anything outside the drive; a PIN shows neither in
-// the log (verbose logging off) nor on standard error; a decrypted copy is
-// readable by its owner only, whatever the umask, and replaces a link at its
-// name instead of writing through it.
+// create, write or delete anything outside the drive, a deletion follows no
+// link, and nothing is read through a link planted in the drive that leads
+// out of it; a PIN shows neither in the log (verbose logging off) nor on
+// standard error; a decrypted copy is readable by its owner only, whatever
+// the umask, and replaces a link at its name instead of writing through it.
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <sys/stat.h>
