@@ -61,20 +61,6 @@ fs::path canonical(const fs::path& path) {
   return result;
 }
 
-std::uintmax_t remove_all(const fs::path& path) {
-  std::error_code error;
-  const std::uintmax_t removed = fs::remove_all(path, error);
-  if (error) throw fs::filesystem_error("remove_all", path, error);
-  return removed;
-}
-
-bool remove(const fs::path& path) {
-  std::error_code error;
-  const bool removed = fs::remove(path, error);
-  if (error) throw fs::filesystem_error("remove", path, error);
-  return removed;
-}
-
 void copy_last_write_time(const fs::path& source, const fs::path& target) {
   std::error_code error;
   const fs::file_time_type time = fs::last_write_time(source, error);

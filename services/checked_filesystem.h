@@ -4,7 +4,6 @@
 // named after the operation ("exists", "create_directory", ...), the names
 // under which the services report them.
 
-#include <cstdint>
 #include <filesystem>
 #include <vector>
 
@@ -40,13 +39,6 @@ std::vector<std::filesystem::path> folder_entries(const std::filesystem::path& f
 
 // The absolute path with links resolved. Raises "canonical".
 std::filesystem::path canonical(const std::filesystem::path& path);
-
-// Removes a file, or a folder with everything below it; returns how many
-// entries went. Raises "remove_all".
-std::uintmax_t remove_all(const std::filesystem::path& path);
-
-// Removes one file or empty folder; returns whether it existed. Raises "remove".
-bool remove(const std::filesystem::path& path);
 
 // Gives `target` the last-write time of `source`. Raises "last_write_time".
 void copy_last_write_time(const std::filesystem::path& source, const std::filesystem::path& target);

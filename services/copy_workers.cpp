@@ -14,6 +14,7 @@
 #include "services/no_overwrite_copy.h"
 #include "services/service_context.h"
 #include "services/service_log.h"
+#include "services/source_file.h"
 #include "services/worker_loop.h"
 
 namespace morva {
@@ -25,8 +26,9 @@ namespace {
 constexpr FanOutTags CopyTags{"CopyUnknownSrc", "CopyUnknownDst", "CopyFileSrc", "CopyFileDst"};
 
 void expand_copy(const ServiceContext& context, const std::string& source, const std::string& destination) {
+  require_no_link_out_of_drive(context, source, "nothing copied");
   if (checked::is_folder(source)) {
-    if (holds_only_encrypted(source))
+    if (holds_only_encrypted(context, source))
       fan_out_folder(context, source, destination, CopyTags);
     else
       publish_log(fmt::format("ERROR: folder '{}' NOT previously encrypted by MorvaDrive!", source));
@@ -37,11 +39,13 @@ void expand_copy(const ServiceContext& context, const std::string& source, const
   }
 }
 
-void copy_with_time(const fs::path& source, const std::string& destination, const fs::path& target) {
+void copy_with_time(const ServiceContext& context, const fs::path& source, const std::string& destination,
+                    const fs::path& target) {
   publish_log(fmt::format("Copying {}...", source.string()));
-  const std::int64_t copyMillis = milliseconds_taken([&] { copy_without_overwrite(source, target); });
+  const SourceFile input(context, source, "nothing copied");
+  const std::int64_t copyMillis = milliseconds_taken([&] { copy_without_overwrite(input.path(), target); });
   publish_log(fmt::format("... copy took {}ms", copyMillis));
-  checked::copy_last_write_time(source, target);
+  checked::copy_last_write_time(input.path(), target);
   if (is_current_directory(destination))
     if (const auto window = main_window()) window->InsertFileItem(target, false);
 }
@@ -49,10 +53,11 @@ void copy_with_time(const fs::path& source, const std::string& destination, cons
 void copy_file(const ServiceContext& context, const std::string& source, const std::string& destination) {
   require_inside_drive(context, destination, "nothing copied");
   const fs::path sourcePath(source);
+  require_no_link_out_of_drive(context, sourcePath, "nothing copied");
   const fs::path target = fs::path(destination) / entry_name(sourcePath);
   require_new_drive_entry(target, "nothing copied");
   try {
-    copy_with_time(sourcePath, destination, target);
+    copy_with_time(context, sourcePath, destination, target);
   } catch (const std::exception& error) {
     publish_log("ERROR: VELT exception:" + std::string(error.what()));
   }

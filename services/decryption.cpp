@@ -7,9 +7,11 @@
 #include <stdexcept>
 
 #include "services/bindings.h"
+#include "services/drive_bounds.h"
 #include "services/file_engine.h"
 #include "services/file_identity.h"
 #include "services/service_log.h"
+#include "services/source_file.h"
 
 namespace morva {
 
@@ -27,6 +29,18 @@ std::optional<BindingLookup> binding_of_folder_shown(ServiceContext& context, co
   return std::nullopt;
 }
 
+// Whether the source may be read: a link in the drive that leads out of it
+// is refused after a "Log" line saying so.
+bool may_read(const ServiceContext& context, const std::string& source) {
+  try {
+    require_no_link_out_of_drive(context, source, "nothing decrypted");
+    return true;
+  } catch (const std::exception& error) {
+    publish_log("ERROR: " + std::string(error.what()));
+  }
+  return false;
+}
+
 // Plaintext written over the drive file it came from would destroy it.
 void refuse_output_onto_source(const std::string& source, const std::optional<std::string>& output) {
   if (output && same_existing_file_object(source, *output))
@@ -38,13 +52,14 @@ void refuse_output_onto_source(const std::string& source, const std::optional<st
 bool decrypt_file(ServiceContext& context, const std::string& source, KeyEngine& engine,
                   const std::optional<std::string>& output) {
   const std::optional<BindingLookup> binding = binding_of_folder_shown(context, source);
-  if (!binding) return false;
+  if (!binding || !may_read(context, source)) return false;
   try {
     const auto arguments = file_operation_arguments(FileDirection::Decrypt, *binding, context, source, output);
     refuse_output_onto_source(source, output);
     publish_log(fmt::format("Decrypting {}...", source));
     prepare_engine(engine, arguments);
-    const std::int64_t decryptMillis = milliseconds_taken([&engine] { engine.decrypt(); });
+    const SourceFile input(context, source, "nothing decrypted");
+    const std::int64_t decryptMillis = milliseconds_taken([&engine, &input] { engine.decrypt(input.path().string()); });
     publish_log(fmt::format("... decrypt took {}ms", decryptMillis));
     return true;
   } catch (const std::exception& error) {

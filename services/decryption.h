@@ -17,7 +17,9 @@ struct ServiceContext;
 // Decrypts the drive file `source` (UTF-8 path) with `engine`, a key engine
 // in its default state that the caller owns. With `output`, the plaintext is
 // written to that file, readable and writable by the owner only; without it,
-// the plaintext stays in engine.outputBuffer and no file is written.
+// the plaintext stays in engine.outputBuffer and no file is written. A
+// source inside the drive is read only when no link leads it out of the
+// drive ("ERROR: <source> leads out of the drive ..." otherwise).
 // Returns true when a binding was found and the decryption succeeded; false
 // otherwise, after a "Log" line saying why. Throws nothing of its own.
 bool decrypt_file(ServiceContext& context, const std::string& source, KeyEngine& engine,

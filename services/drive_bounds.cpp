@@ -2,8 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <stdexcept>
+#include <string>
 
+#include "services/checked_filesystem.h"
 #include "services/drive_paths.h"
 #include "services/service_context.h"
 
@@ -19,12 +22,27 @@ namespace {
       fmt::format("{} is not {} the drive {}; {}", path.string(), what, context.homePath.string(), consequence));
 }
 
-// The entry a removal would act on: absolute, without "." and ".." steps
-// or a trailing separator; empty when the path names no entry (a root).
-fs::path removable_entry(const fs::path& path) {
-  fs::path normal = fs::absolute(path).lexically_normal();
-  if (!normal.has_filename()) normal = normal.parent_path();
-  return normal.has_filename() ? normal : fs::path();
+[[noreturn]] void refuse_link_out(const ServiceContext& context, const fs::path& path, std::string_view consequence) {
+  throw std::invalid_argument(fmt::format("{} leads out of the drive {} through a link; {}", path.string(),
+                                          context.homePath.string(), consequence));
+}
+
+// Written as lexically_normal writes it and naming an entry: no "." or ".."
+// steps, no doubled separators, no trailing one.
+bool in_normal_form(const fs::path& path) {
+  const std::string& text = path.native();
+  if (!path.has_filename() || text.find("//") != std::string::npos || text != path.lexically_normal().native())
+    return false;
+  return std::none_of(path.begin(), path.end(), [](const fs::path& step) { return step == "." || step == ".."; });
+}
+
+// The path's text relative to the home folder, as given or resolved: "."
+// for the home folder itself, empty when the text lies elsewhere.
+fs::path text_below_home(const ServiceContext& context, const fs::path& path) {
+  const fs::path text = checked::absolute(path).lexically_normal();
+  for (const fs::path& home : {context.homePath.lexically_normal(), checked::canonical(context.homePath)})
+    if (lexically_within(text, home)) return text.lexically_relative(home);
+  return {};
 }
 
 }  // namespace
@@ -33,15 +51,38 @@ void require_inside_drive(const ServiceContext& context, const fs::path& path, s
   if (!lies_within(path, context.homePath)) refuse(context, path, "inside", consequence);
 }
 
-void require_removable_inside_drive(const ServiceContext& context, const fs::path& path, std::string_view consequence) {
-  const fs::path entry = removable_entry(path);
-  if (entry.empty() || !lies_within(entry.parent_path(), context.homePath))
+fs::path require_removable_inside_drive(const ServiceContext& context, const fs::path& path,
+                                        std::string_view consequence) {
+  if (!in_normal_form(path))
+    throw std::invalid_argument(
+        fmt::format("{} is not in normal form (no \".\" or \"..\" steps, no doubled or trailing \"/\"); {}",
+                    path.string(), consequence));
+  fs::path entry = text_below_home(context, path);
+  if (entry.empty() || entry == "." || !lies_within(checked::absolute(path).parent_path(), context.homePath))
     refuse(context, path, "inside", consequence);
+  return entry;
 }
 
-void require_keypic_inside_drive(const ServiceContext& context, const fs::path& path, std::string_view consequence) {
-  require_removable_inside_drive(context, path, consequence);
-  if (removable_entry(path).parent_path().filename() != ".keypics") refuse(context, path, "a keypic of", consequence);
+fs::path require_keypic_inside_drive(const ServiceContext& context, const fs::path& path,
+                                     std::string_view consequence) {
+  fs::path entry = require_removable_inside_drive(context, path, consequence);
+  if (entry.parent_path().filename() != ".keypics") refuse(context, path, "a keypic of", consequence);
+  return entry;
+}
+
+bool names_drive_content(const ServiceContext& context, const fs::path& path) {
+  return !text_below_home(context, path).empty();
+}
+
+void require_no_link_out_of_drive(const ServiceContext& context, const fs::path& path, std::string_view consequence) {
+  if (names_drive_content(context, path) && !lies_within(path, context.homePath))
+    refuse_link_out(context, path, consequence);
+}
+
+void require_location_inside_drive(const ServiceContext& context, const fs::path& path, const fs::path& location,
+                                   std::string_view consequence) {
+  if (names_drive_content(context, path) && !lexically_within(location, checked::canonical(context.homePath)))
+    refuse_link_out(context, path, consequence);
 }
 
 void require_lasting_name(const fs::path& path, std::string_view consequence) {

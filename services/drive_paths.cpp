@@ -36,13 +36,16 @@ bool lies_in_keypic_store(const fs::path& path) {
 
 bool is_current_directory(const fs::path& folder) { return same_file_object(folder, fs::current_path()); }
 
+bool lexically_within(const fs::path& path, const fs::path& folder) {
+  const auto mismatch = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+  return mismatch.first == folder.end();
+}
+
 bool lies_within(const fs::path& path, const fs::path& folder) {
   std::error_code error;
   const fs::path resolved = fs::weakly_canonical(fs::absolute(path), error);
   if (error) return false;
-  const fs::path resolvedFolder = checked::canonical(folder);
-  const auto mismatch = std::mismatch(resolvedFolder.begin(), resolvedFolder.end(), resolved.begin(), resolved.end());
-  return mismatch.first == resolvedFolder.end();
+  return lexically_within(resolved, checked::canonical(folder));
 }
 
 }  // namespace morva

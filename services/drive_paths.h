@@ -26,6 +26,10 @@ bool lies_in_keypic_store(const std::filesystem::path& path);
 // "equivalent" when the folder's identity cannot be read.
 bool is_current_directory(const std::filesystem::path& folder);
 
+// Whether `path` is `folder` itself or lies below it, comparing the texts
+// step by step as they are written.
+bool lexically_within(const std::filesystem::path& path, const std::filesystem::path& folder);
+
 // Whether `path` is `folder` itself or lies below it, with links resolved
 // for the part of `path` that exists. Throws "canonical" when `folder`
 // cannot be resolved.

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "services/checked_filesystem.h"
+#include "services/drive_bounds.h"
 
 namespace morva {
 
@@ -29,10 +30,12 @@ bool first_visit(const fs::path& folder, std::set<FileIdentity>& visited) {
   return visited.emplace(status.st_dev, status.st_ino).second;
 }
 
-bool holds_only_encrypted(const fs::path& folder, std::set<FileIdentity>& visited) {
+bool holds_only_encrypted(const ServiceContext& context, const fs::path& folder, std::set<FileIdentity>& visited) {
   if (!first_visit(folder, visited)) return true;
   for (const fs::path& entry : checked::folder_entries(folder)) {
-    const bool passes = checked::is_folder(entry) ? holds_only_encrypted(entry, visited) : looks_encrypted(entry);
+    require_no_link_out_of_drive(context, entry, "nothing copied");
+    const bool passes =
+        checked::is_folder(entry) ? holds_only_encrypted(context, entry, visited) : looks_encrypted(entry);
     if (!passes) return false;
   }
   return true;
@@ -54,9 +57,9 @@ bool looks_encrypted(const fs::path& file) noexcept {
   }
 }
 
-bool holds_only_encrypted(const fs::path& folder) {
+bool holds_only_encrypted(const ServiceContext& context, const fs::path& folder) {
   std::set<FileIdentity> visited;
-  return holds_only_encrypted(folder, visited);
+  return holds_only_encrypted(context, folder, visited);
 }
 
 }  // namespace morva

@@ -15,6 +15,7 @@
 #include "services/main_window.h"
 #include "services/service_context.h"
 #include "services/service_log.h"
+#include "services/source_file.h"
 #include "services/worker_loop.h"
 
 namespace morva {
@@ -26,6 +27,7 @@ namespace {
 constexpr FanOutTags EncryptionTags{"EncryptUnknownSrc", "EncryptUnknownDst", "EncryptFileSrc", "EncryptFileDst"};
 
 void expand_drop(const ServiceContext& context, const std::string& source, const std::string& destination) {
+  require_no_link_out_of_drive(context, source, "nothing encrypted");
   if (checked::is_folder(source))
     fan_out_folder(context, source, destination, EncryptionTags);
   else
@@ -47,9 +49,10 @@ void encrypt_with_binding(const ServiceContext& context, const BindingLookup& bi
   publish_log(fmt::format("Encrypting {}...", source));
   KeyEngine engine;
   prepare_engine(engine, arguments);
-  const std::int64_t encryptMillis = milliseconds_taken([&engine] { engine.encrypt(); });
+  const SourceFile input(context, sourcePath, "nothing encrypted");
+  const std::int64_t encryptMillis = milliseconds_taken([&engine, &input] { engine.encrypt(input.path().string()); });
   publish_log(fmt::format("... encrypt took {}ms", encryptMillis));
-  checked::copy_last_write_time(sourcePath, output);
+  checked::copy_last_write_time(input.path(), output);
   if (is_current_directory(destination))
     if (const auto window = main_window()) window->InsertFileItem(output, false);
 }
@@ -57,6 +60,7 @@ void encrypt_with_binding(const ServiceContext& context, const BindingLookup& bi
 void encrypt_file(ServiceContext& context, const std::string& source, const std::string& destination) {
   require_inside_drive(context, destination, "nothing encrypted");
   require_new_drive_entry(fs::path(destination) / entry_name(source), "nothing encrypted");
+  require_no_link_out_of_drive(context, source, "nothing encrypted");
   const BindingLookup binding = find_binding(context, destination, false);
   if (!binding.found) {
     publish_log(fmt::format("ERROR: no valid binding available on encrypt of '{}'", source));

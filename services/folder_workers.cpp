@@ -8,6 +8,7 @@
 #include "services/checked_filesystem.h"
 #include "services/drive_bounds.h"
 #include "services/drive_paths.h"
+#include "services/drive_removal.h"
 #include "services/keypic_icon_workers.h"
 #include "services/main_window.h"
 #include "services/service_context.h"
@@ -50,7 +51,14 @@ void list_keypics(ServiceContext& context, const fs::path& folder, MainWindowOpe
   }
 }
 
-void list_entries(const fs::path& folder, const std::shared_ptr<MainWindowOperations>& window) {
+// A link that leads out of the drive: the folder tree does not go there.
+bool leads_out_of_drive(const ServiceContext& context, const fs::path& entry) {
+  std::error_code error;
+  return fs::is_symlink(entry, error) && !lies_within(entry, context.homePath);
+}
+
+void list_entries(const ServiceContext& context, const fs::path& folder,
+                  const std::shared_ptr<MainWindowOperations>& window) {
   if (!window) return;
   const FileViewRedrawOff redrawOff(window);
   window->ClearFileView();
@@ -59,7 +67,7 @@ void list_entries(const fs::path& folder, const std::shared_ptr<MainWindowOperat
     if (!checked::is_folder(entry, "directory_entry::status")) {
       window->InsertFileItem(entry, false);
     } else if (entry.filename() != ".keypics") {
-      window->EnsureTreeItem(entry);
+      if (!leads_out_of_drive(context, entry)) window->EnsureTreeItem(entry);
       window->InsertFileItem(entry, true);
     }
   }
@@ -79,7 +87,7 @@ void open_folder(ServiceContext& context, const std::string& folderText) {
   const auto window = main_window();
   if (window) window->EnsureTreeItem(folder);
   list_keypics(context, folder, window.get());
-  list_entries(folder, window);
+  list_entries(context, folder, window);
 }
 
 // One plain name: a folder of that name lands right inside the parent.
@@ -110,7 +118,7 @@ void delete_entry(const ServiceContext& context, const std::string& pathText) {
   const fs::path path(pathText);
   require_removable_inside_drive(context, path, "nothing deleted");
   const bool wasFolder = checked::is_folder(path);
-  if (checked::remove_all(path) == 0) return;
+  if (remove_from_drive(context, path, "nothing deleted") == 0) return;
   const auto window = main_window();
   if (!window) return;
   window->RemoveFileItem(path);

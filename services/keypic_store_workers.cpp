@@ -10,6 +10,7 @@
 #include "services/checked_filesystem.h"
 #include "services/drive_bounds.h"
 #include "services/drive_paths.h"
+#include "services/drive_removal.h"
 #include "services/main_window.h"
 #include "services/no_overwrite_copy.h"
 #include "services/service_context.h"
@@ -59,7 +60,7 @@ void delete_keypic(const ServiceContext& context, const std::string& keypicText,
                               context.keypicArrivalWait.count()));
     return;
   }
-  if (!checked::remove(keypic)) return;
+  if (!remove_keypic_from_drive(context, keypic, "nothing deleted")) return;
   if (const auto window = main_window()) window->RemoveKeypicItem(keypic);
 }
 

@@ -13,8 +13,10 @@
 #include "engine/file_io.h"
 #include "engine/key_engine.h"
 #include "services/decryption.h"
+#include "services/drive_bounds.h"
 #include "services/service_context.h"
 #include "services/service_log.h"
+#include "services/source_file.h"
 #include "ui/private_temp_folder.h"
 #include "ui/reporting_failures.h"
 
@@ -80,7 +82,10 @@ QList<QUrl> VeltDragSource::render() const {
       const fs::path output = folder / descriptor.name;
       bool rendered = false;
       reporting_failures([&] {
-        if (descriptor.isFolder) make_private_folder(output);
+        if (descriptor.isFolder) {
+          require_no_link_out_of_drive(context_, sourcePaths[lindex], "not copied");
+          make_private_folder(output);
+        }
         rendered = descriptor.isFolder || OnRenderFileData(lindex, output);
       });
       if (rendered && !descriptor.name.has_parent_path())
@@ -104,7 +109,8 @@ bool VeltDragSource::OnRenderFileData(std::size_t lindex, const fs::path& output
     StringSource plaintext(std::move(engine.outputBuffer));
     store(output, plaintext);
   } else {
-    FileSource stored(source);
+    const SourceFile file(context_, source, "not copied");
+    FileSource stored(file.path().string());
     store(output, stored);
     publish_log(fmt::format("Copied {}!", source));
   }

@@ -17,7 +17,8 @@
 //   "Decrypted <source>!"
 //   "Decrypt of '<source>' FAILED!"     the file is left out, the others still come
 //   "Copied <source>!"
-// A file that cannot be written is left out after an "ERROR: " line.
+// A file that cannot be written, or one inside the drive reached through a
+// link that leads out of it, is left out after an "ERROR: " line.
 
 #include <QList>
 #include <QMimeData>

@@ -1,8 +1,9 @@
 // Hostile requests and secrets: no path text on the bus makes a worker
-// create, write or delete anything outside the drive; a PIN shows neither in
-// the log (verbose logging off) nor on standard error; a decrypted copy is
-// readable by its owner only, whatever the umask, and replaces a link at its
-// name instead of writing through it.
+// create, write or delete anything outside the drive, a deletion follows no
+// link, and nothing is read through a link planted in the drive that leads
+// out of it; a PIN shows neither in the log (verbose logging off) nor on
+// standard error; a decrypted copy is readable by its owner only, whatever
+// the umask, and replaces a link at its name instead of writing through it.
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <sys/stat.h>
@@ -76,7 +77,8 @@ class HostilePathTest : public DriveTest {
   }
 
   std::size_t refusals() const {
-    return log_count("is not inside the drive") + log_count("is not a keypic of the drive");
+    return log_count("is not inside the drive") + log_count("is not a keypic of the drive") +
+           log_count("is not in normal form");
   }
 
   fs::path picture_, plain_, encrypted_, plainFolder_, encryptedFolder_;
@@ -138,6 +140,101 @@ TEST_F(HostilePathTest, NoRequestReachesOutsideTheDrive) {
   rms::publish("UnknownDelete", (home() / "link").string());
   EXPECT_TRUE(eventually([&] { return !fs::is_symlink(home() / "link"); }));
   EXPECT_EQ(outside_snapshot(), before);
+}
+
+TEST_F(HostilePathTest, ADeletionFollowsNoLinkAndRemovesALinkAsALink) {
+  // "up" leads to outside/deeper, so "up/.." is the folder outside.
+  fs::create_directory(home() / "a");
+  fs::create_directory_symlink(outside() / "deeper", home() / "a" / "up");
+  fs::create_directory_symlink(outside() / "deeper", home() / ".keypics" / "up");
+  writeFile(outside() / "victim.png", "a picture");
+  // A link that stays inside is not followed on the way either.
+  fs::create_directory_symlink(home() / "sub", home() / "a" / "across");
+  writeFile(home() / "sub" / "stays.txt", "stays");
+  const auto before = outside_snapshot();
+
+  const std::vector<std::pair<const char*, std::string>> refused{
+      {"UnknownDelete", (home() / "link").string() + "/"},
+      {"UnknownDelete", (home() / "a" / "up" / ".." / "precious.txt").string()},
+      {"UnknownDelete", (home() / "a" / "up" / "precious.txt").string()},
+      {"UnknownDelete", (home() / "a" / "." / "up").string() + "/"},
+      {"UnknownDelete", home().string() + "//link"},
+      {"UnknownDelete", (home() / "a" / "across" / "stays.txt").string()},
+      {"KeyPicDelete", ".keypics/up/../victim.png"},
+      {"KeyPicDelete", (home() / ".keypics" / "up" / Keypic).string()},
+  };
+  for (const auto& [tag, path] : refused) rms::publish(tag, path);
+  EXPECT_TRUE(wait_for_logs("nothing deleted", refused.size())) << log_count("nothing deleted");
+  EXPECT_EQ(outside_snapshot(), before);
+  EXPECT_EQ(log_count("is reached through the link " + (home() / "a" / "across").string()), 1u);
+  EXPECT_EQ(readFile(home() / "sub" / "stays.txt"), "stays");
+  for (const fs::path& link : {home() / "link", home() / "a" / "up", home() / ".keypics" / "up"})
+    EXPECT_TRUE(fs::is_symlink(link)) << link;
+
+  // A folder that holds a link goes with the link; where it led stays.
+  rms::publish("UnknownDelete", (home() / "a").string());
+  rms::publish("KeyPicDelete", (home() / ".keypics" / "up").string());
+  EXPECT_TRUE(eventually([&] { return !fs::exists(fs::symlink_status(home() / ".keypics" / "up")); }));
+  EXPECT_TRUE(eventually([&] { return !fs::exists(home() / "a"); }));
+  EXPECT_EQ(outside_snapshot(), before);
+  EXPECT_EQ(readFile(home() / "sub" / "stays.txt"), "stays");
+}
+
+// A file sealed with the drive's keys and moved out of the drive, with a
+// link to it planted in the drive, and a link that stays inside.
+class PlantedLinkTest : public HostilePathTest {
+ protected:
+  void SetUp() override {
+    HostilePathTest::SetUp();
+    fs::create_directories(home() / "sub" / ".keypics");
+    fs::create_directories(home() / "tree" / ".keypics");
+    publish_pair("EncryptUnknownSrc", outside_file("sealed.txt", "sealed words"), "EncryptUnknownDst", home());
+    ASSERT_TRUE(wait_for_logs("... encrypt took "));
+    fs::rename(home() / "sealed.txt", outside() / "sealed.txt");
+    fs::create_symlink(outside() / "sealed.txt", home() / "sealed.txt");
+    fs::create_symlink(outside() / "sealed.txt", home() / "tree" / "sealed.txt");
+    fs::create_symlink(plain_, home() / "plain.txt");
+    fs::copy_file(outside() / "sealed.txt", home() / "tree" / "kept.txt");
+    fs::create_symlink("tree/kept.txt", home() / "alias.txt");
+  }
+
+  bool decrypts(const fs::path& file, const std::string& plain) {
+    KeyEngine engine;
+    return decrypt_file(*context_, file.string(), engine, std::nullopt) && engine.outputBuffer == plain;
+  }
+
+  bool refused(const fs::path& link) const {
+    return log_count(fmt::format("ERROR: {} leads out of the drive", link.string())) > 0;
+  }
+};
+
+TEST_F(PlantedLinkTest, NothingIsReadThroughALinkThatLeavesTheDrive) {
+  const auto before = outside_snapshot();
+  EXPECT_FALSE(decrypts(home() / "sealed.txt", "sealed words"));
+  EXPECT_TRUE(eventually([&] { return refused(home() / "sealed.txt"); }));
+  EXPECT_TRUE(decrypts(home() / "alias.txt", "sealed words"));
+
+  publish_pair("CopyFileSrc", home() / "sealed.txt", "CopyFileDst", home() / "sub");
+  publish_pair("CopyUnknownSrc", home() / "tree", "CopyUnknownDst", home() / "sub");
+  publish_pair("EncryptUnknownSrc", home() / "plain.txt", "EncryptUnknownDst", home() / "sub");
+  publish_pair("EncryptUnknownSrc", home() / "link", "EncryptUnknownDst", home() / "sub");
+  for (const fs::path& link : {home() / "tree" / "sealed.txt", home() / "plain.txt", home() / "link"})
+    EXPECT_TRUE(eventually([&] { return refused(link); })) << link;
+  publish_pair("CopyFileSrc", home() / "alias.txt", "CopyFileDst", home() / "sub");
+  ASSERT_TRUE(eventually([&] { return fs::exists(home() / "sub" / "alias.txt"); }));
+  EXPECT_TRUE(decrypts(home() / "sub" / "alias.txt", "sealed words"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(home() / "sub"), fs::directory_iterator()), 2);  // alias, .keypics
+  EXPECT_EQ(outside_snapshot(), before);
+}
+
+TEST_F(HostilePathTest, AFolderLinkThatLeavesTheDriveGetsNoTreeItem) {
+  fs::create_directory_symlink("sub", home() / "inner-link");
+  rms::publish("FolderOpen", home().string());
+  ASSERT_TRUE(wait_for_call("SortFileView 0 false"));
+  const fs::path drive = fs::canonical(home());
+  EXPECT_TRUE(called(fmt::format("InsertFileItem {} folder", (drive / "link").string())));
+  EXPECT_FALSE(called(fmt::format("EnsureTreeItem {}", (drive / "link").string())));
+  EXPECT_TRUE(called(fmt::format("EnsureTreeItem {}", (drive / "inner-link").string())));
 }
 
 // Collects standard error while alive.

@@ -216,6 +216,39 @@ TEST_F(DragOut, AnAsStoredDragDeliversTheStoredBytes) {
   EXPECT_EQ(logs(recorder.take(), "Copied ").size(), 3u);
 }
 
+TEST_F(DragOut, NothingIsHandedOutThroughALinkThatLeavesTheDrive) {
+  const fs::path outside = temp_.path() / "outside";
+  fs::create_directory(outside);
+  writeFile(outside / "secret.txt", "kept outside the drive");
+  encrypt(outside / "sealed.txt", "sealed outside the drive");
+  fs::create_symlink(outside / "secret.txt", folder_ / "secret.txt");
+  fs::create_symlink(outside / "sealed.txt", folder_ / "sealed.txt");
+  fs::create_directory_symlink(outside, folder_ / "elsewhere");
+  fs::create_symlink("top.txt", folder_ / "alias.txt");  // stays inside: handed out
+
+  for (const bool decrypting : {false, true}) {
+    VeltDragSource source(context(), decrypting);
+    for (const fs::path& entry : collect_drag_entries(folder_, {"secret.txt", "sealed.txt", "elsewhere", "alias.txt"}))
+      source.addEntry(entry, folder_);
+    BusRecorder recorder;
+    const QList<QUrl> urls = source.urls();
+    const std::vector<BusEvent> events = recorder.take();
+    ASSERT_EQ(urls.size(), 1) << decrypting;
+    const fs::path alias = urls[0].toLocalFile().toStdString();
+    EXPECT_EQ(alias.filename(), "alias.txt");
+    EXPECT_EQ(readFile(alias), decrypting ? "top" : readFile(folder_ / "top.txt"));
+    const std::vector<std::string> refusals = logs(events, "ERROR: ");
+    for (const char* name : {"secret.txt", "sealed.txt", "elsewhere"})
+      EXPECT_EQ(std::count_if(refusals.begin(), refusals.end(),
+                              [&](const std::string& line) {
+                                return line.starts_with(
+                                    fmt::format("ERROR: {} leads out of the drive", (folder_ / name).string()));
+                              }),
+                1)
+          << name << " " << decrypting;
+  }
+}
+
 // Drags out of the file view, started with the mouse on a selected row.
 // The offscreen desktop ends every drag at once without a drop.
 class DragFromFileView : public DragOut {

@@ -120,6 +120,22 @@ TEST_F(OpenItem, AFileThatDoesNotDecryptIsReported) {
   EXPECT_TRUE(desktop.opened.empty());
 }
 
+TEST_F(OpenItem, AFileBehindALinkThatLeavesTheDriveIsNotDecrypted) {
+  bind_home();
+  encrypt_into_home("plan.txt", "the plan");
+  const fs::path outside = temp_.path() / "outside.txt";
+  fs::rename(home() / "plan.txt", outside);
+  fs::create_symlink(outside, home() / "plan.txt");
+
+  DesktopStandIn desktop;
+  dialog().OpenItem("plan.txt");
+  const fs::path source = fs::path(folder_) / "plan.txt";
+  EXPECT_TRUE(wait_for_log(fmt::format("ERROR: {} leads out of the drive", source.string())));
+  EXPECT_TRUE(wait_for_log(fmt::format("Decrypt of {} FAILED!", source.string())));
+  EXPECT_FALSE(fs::exists(copy_folder() / "plan.txt"));
+  EXPECT_TRUE(desktop.opened.empty());
+}
+
 TEST_F(OpenItem, AFolderIsOpenedInTheWindow) {
   BusRecorder recorder;
   dialog().OpenItem("inner");
