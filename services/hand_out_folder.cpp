@@ -13,6 +13,7 @@
 #include <system_error>
 #include <utility>
 
+#include "engine/byte_stream.h"
 #include "engine/file_io.h"
 
 namespace morva {
@@ -98,20 +99,6 @@ HandedOutEntry entry_from_json(const json& object) {
   return entry;
 }
 
-std::optional<std::string> read_whole(const fs::path& path) {
-  Descriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (!file) return std::nullopt;
-  std::string text;
-  std::array<char, 1 << 14> block{};
-  for (;;) {
-    const ssize_t got = ::read(file.get(), block.data(), block.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return std::nullopt;
-    if (got == 0) return text;
-    text.append(block.data(), static_cast<std::size_t>(got));
-  }
-}
-
 }  // namespace
 
 bool is_hand_out_folder_name(std::string_view name) {
@@ -160,12 +147,14 @@ fs::path HandOutFolder::manifest_path() const {
 }
 
 void HandOutFolder::read_manifest() {
-  const std::optional<std::string> text = read_whole(manifest_path());
-  if (!text) return;
-  // A manifest that cannot be read whole lists nothing, so nothing in the
-  // folder counts as the program's own.
+  // A manifest that is missing or cannot be read whole lists nothing, so
+  // nothing in the folder counts as the program's own.
   try {
-    const json manifest = json::parse(*text);
+    FileSource file(manifest_path().string());
+    std::string text;
+    StringSink sink(text);
+    pump(file, file.remaining(), sink);
+    const json manifest = json::parse(text);
     std::vector<HandedOutEntry> entries;
     for (const json& entry : manifest.at("entries")) entries.push_back(entry_from_json(entry));
     entries_ = std::move(entries);
