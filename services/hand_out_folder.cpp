@@ -61,6 +61,18 @@ Descriptor open_holder(int root, const fs::path& name) {
   return holder;
 }
 
+// A listed file below the folder open as `root`, opened for reading
+// without following a link at any step; invalid when it cannot be, with
+// `gone` set when nothing is there.
+Descriptor open_listed_file(int root, const fs::path& name, bool& gone) {
+  const Descriptor holder = open_holder(root, name);
+  gone = !holder;
+  if (!holder) return Descriptor(-1);
+  Descriptor file(::openat(holder.get(), name.filename().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  gone = !file && errno == ENOENT;
+  return file;
+}
+
 // Names from a manifest stay below their folder: relative, without "." or
 // ".." steps.
 bool is_plain_relative_name(const fs::path& name) {
@@ -179,21 +191,18 @@ void HandOutFolder::list(const fs::path& name, HandOutKind kind, const std::stri
 void HandOutFolder::record_handed_out() {
   for (HandedOutEntry& entry : entries_) {
     if (entry.kind == HandOutKind::DraggedFolder || entry.handedOut) continue;
-    const Descriptor holder = open_holder(descriptor_, entry.name);
-    if (!holder) continue;
-    const Descriptor file(
-        ::openat(holder.get(), entry.name.filename().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (file) entry.handedOut = state_of_open_file(file.get());
+    bool gone = false;
+    if (const Descriptor file = open_listed_file(descriptor_, entry.name, gone))
+      entry.handedOut = state_of_open_file(file.get());
   }
   save_manifest();
 }
 
 CopyCondition HandOutFolder::condition(const HandedOutEntry& file) const {
-  const Descriptor holder = open_holder(descriptor_, file.name);
-  if (!holder) return CopyCondition::Gone;
-  const Descriptor opened(
-      ::openat(holder.get(), file.name.filename().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (!opened) return errno == ENOENT ? CopyCondition::Gone : CopyCondition::Changed;
+  bool gone = false;
+  const Descriptor opened = open_listed_file(descriptor_, file.name, gone);
+  if (gone) return CopyCondition::Gone;
+  if (!opened) return CopyCondition::Changed;
   const std::optional<FileState> now = state_of_open_file(opened.get());
   return now && now == file.handedOut ? CopyCondition::AsHandedOut : CopyCondition::Changed;
 }
