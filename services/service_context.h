@@ -2,7 +2,8 @@
 
 // The drive services' shared object: the settings that the window writes and
 // the workers read, the home folder, one subscription (queue and worker) per
-// kind of request, the bindings and the keypic clipboard.
+// kind of request, the bindings, the keypic clipboard and the plaintext
+// handed out of the drive.
 //
 // Life: construct, start_services, run the main window, stop_services,
 // destroy. Destruction stops and joins every worker from the last to the
