@@ -21,10 +21,16 @@ namespace morva {
 
 namespace {
 
-bool ask_to_save_back(QWidget* window, const std::filesystem::path& home, const std::string& source) {
+bool ask_to_save_back(QWidget* window, const std::filesystem::path& home, const std::filesystem::path& copy,
+                      const std::string& source) {
   const QString name = QString::fromStdString(relative_to_home(source, home).string());
-  return QMessageBox::question(window, "MorvaDrive", QString("Save the changes to %1 back into the drive?").arg(name),
-                               QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
+  QMessageBox question(QMessageBox::Question, "MorvaDrive",
+                       QString("Save the changes to %1 back into the drive?").arg(name),
+                       QMessageBox::Yes | QMessageBox::No, window);
+  question.setDefaultButton(QMessageBox::Yes);
+  question.setInformativeText(QString("The changed copy %1 is removed once saved; otherwise it stays.")
+                                  .arg(QString::fromStdString(copy.string())));
+  return question.exec() == QMessageBox::Yes;
 }
 
 }  // namespace
@@ -59,8 +65,8 @@ VeltApp::~VeltApp() {
 
 void VeltApp::return_handed_out_files() {
   reporting_failures([&] {
-    context_->handedOut.return_all(*context_, [&](const std::filesystem::path&, const std::string& source) {
-      return ask_to_save_back(dialog_.get(), context_->homePath, source);
+    context_->handedOut.return_all(*context_, [&](const std::filesystem::path& copy, const std::string& source) {
+      return ask_to_save_back(dialog_.get(), context_->homePath, copy, source);
     });
   });
 }
