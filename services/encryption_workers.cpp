@@ -37,13 +37,13 @@ void expand_drop(const ServiceContext& context, const std::string& source, const
 // Encrypts with the binding found; the output replaces an earlier drive
 // file of that name only once it is complete (the engine writes it beside
 // and renames it into place).
-void encrypt_with_binding(const ServiceContext& context, const BindingLookup& binding, const std::string& source,
+bool encrypt_with_binding(const ServiceContext& context, const BindingLookup& binding, const std::string& source,
                           const std::string& destination) {
   const fs::path sourcePath(source);
   const fs::path output = fs::path(destination) / entry_name(sourcePath);
   if (same_existing_file_object(sourcePath, output)) {
     publish_log(fmt::format("ERROR: '{}' is already in the drive; not encrypted over itself", source));
-    return;
+    return false;
   }
   const auto arguments = file_operation_arguments(FileDirection::Encrypt, binding, context, source, output.string());
   publish_log(fmt::format("Encrypting {}...", source));
@@ -55,25 +55,27 @@ void encrypt_with_binding(const ServiceContext& context, const BindingLookup& bi
   checked::copy_last_write_time(input.path(), output);
   if (is_current_directory(destination))
     if (const auto window = main_window()) window->InsertFileItem(output, false);
+  return true;
 }
 
-void encrypt_file(ServiceContext& context, const std::string& source, const std::string& destination) {
+}  // namespace
+
+bool encrypt_into_drive_folder(ServiceContext& context, const std::string& source, const std::string& destination) {
   require_inside_drive(context, destination, "nothing encrypted");
   require_new_drive_entry(fs::path(destination) / entry_name(source), "nothing encrypted");
   require_no_link_out_of_drive(context, source, "nothing encrypted");
   const BindingLookup binding = find_binding(context, destination, false);
   if (!binding.found) {
     publish_log(fmt::format("ERROR: no valid binding available on encrypt of '{}'", source));
-    return;
+    return false;
   }
   try {
-    encrypt_with_binding(context, binding, source, destination);
+    return encrypt_with_binding(context, binding, source, destination);
   } catch (const std::exception& error) {
     publish_log("QuorVane encrypt exception:" + std::string(error.what()));
   }
+  return false;
 }
-
-}  // namespace
 
 void encrypt_unknown_worker(std::stop_token stop, ServiceContext& context) {
   run_worker_loop(stop, context.subscriptions[EncryptUnknownSubscription].queue,
@@ -86,7 +88,7 @@ void encrypt_unknown_worker(std::stop_token stop, ServiceContext& context) {
 void encrypt_file_worker(std::stop_token stop, ServiceContext& context) {
   run_worker_loop(stop, context.subscriptions[EncryptFileSubscription].queue,
                   text_pair_handler([&context](const std::string& source, const std::string& destination) {
-                    encrypt_file(context, source, destination);
+                    encrypt_into_drive_folder(context, source, destination);
                   }),
                   log_failure_with("ERROR: "));
 }

@@ -2,7 +2,8 @@
 
 // The drive services' shared object: the settings that the window writes and
 // the workers read, the home folder, one subscription (queue and worker) per
-// kind of request, the bindings and the keypic clipboard.
+// kind of request, the bindings, the keypic clipboard and the plaintext
+// handed out of the drive.
 //
 // Life: construct, start_services, run the main window, stop_services,
 // destroy. Destruction stops and joins every worker from the last to the
@@ -25,6 +26,7 @@
 #include "bus/rms_lock.h"
 #include "engine/pixel_image.h"
 #include "services/bindings.h"
+#include "services/handed_out_files.h"
 #include "services/main_window.h"
 #include "services/owned_handles.h"
 #include "services/subscription_table.h"
@@ -84,6 +86,10 @@ struct ServiceContext {
   // copied into its store before it gives up. Tests shorten it before
   // start_services.
   std::chrono::milliseconds keypicArrivalWait{30'000};
+
+  // The plaintext handed out of the drive (opened copies, drags out), to be
+  // cleaned up when the program ends. Used by the window's thread only.
+  HandedOutFiles handedOut;
 
   // The current time for binding expiries and log lines. Tests replace it
   // before start_services.

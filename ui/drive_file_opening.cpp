@@ -9,6 +9,7 @@
 #include "engine/key_engine.h"
 #include "services/bindings.h"
 #include "services/decryption.h"
+#include "services/service_context.h"
 #include "services/service_log.h"
 #include "ui/private_temp_folder.h"
 
@@ -19,12 +20,17 @@ void open_drive_file(ServiceContext& context, const std::filesystem::path& sourc
     publish_log("ERROR: no valid binding available for decrypt!");
     return;
   }
-  const std::filesystem::path copy = private_temp_folder() / source.filename();
+  // A folder of its own, so that copies of same-named files never meet.
+  HandOutFolder& handOut = context.handedOut.new_folder(private_temp_folder(), "open");
+  handOut.list(source.filename(), HandOutKind::OpenedCopy, source.string());
+  handOut.save_manifest();
+  const std::filesystem::path copy = handOut.path() / source.filename();
   KeyEngine engine;
   if (!decrypt_file(context, source.string(), engine, copy.string())) {
     publish_log(fmt::format("Decrypt of {} FAILED!", source.string()));
     return;
   }
+  handOut.record_handed_out();
   publish_log(fmt::format("Decrypted {} -> {}!", source.string(), copy.string()));
   if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(copy.string()))))
     publish_log(fmt::format("Execute of {} FAILED!", copy.string()));

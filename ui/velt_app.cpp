@@ -2,17 +2,38 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QMessageBox>
 #include <QMetaObject>
+#include <QString>
 #include <clocale>
 #include <thread>
 
 #include "services/main_window.h"
 #include "services/service_context.h"
 #include "ui/desktop_icons.h"
+#include "ui/drive_paths.h"
 #include "ui/main_window_bridge.h"
+#include "ui/private_temp_folder.h"
+#include "ui/reporting_failures.h"
 #include "ui/velt_dlg.h"
 
 namespace morva {
+
+namespace {
+
+bool ask_to_save_back(QWidget* window, const std::filesystem::path& home, const std::filesystem::path& copy,
+                      const std::string& source) {
+  const QString name = QString::fromStdString(relative_to_home(source, home).string());
+  QMessageBox question(QMessageBox::Question, "MorvaDrive",
+                       QString("Save the changes to %1 back into the drive?").arg(name),
+                       QMessageBox::Yes | QMessageBox::No, window);
+  question.setDefaultButton(QMessageBox::Yes);
+  question.setInformativeText(QString("The changed copy %1 is removed once saved; otherwise it stays.")
+                                  .arg(QString::fromStdString(copy.string())));
+  return question.exec() == QMessageBox::Yes;
+}
+
+}  // namespace
 
 VeltApp::VeltApp(const std::filesystem::path& homeFolder) {
   // Qt hands the user's locale to the C library; numbers that the program
@@ -33,9 +54,22 @@ VeltApp::VeltApp(const std::filesystem::path& homeFolder) {
     shut_down();
     throw;
   }
+  // What an earlier run handed out and could not clean up: it was killed.
+  reporting_failures([&] { context_->handedOut.take_over_leftovers(private_temp_folder()); });
 }
 
-VeltApp::~VeltApp() { shut_down(); }
+VeltApp::~VeltApp() {
+  return_handed_out_files();
+  shut_down();
+}
+
+void VeltApp::return_handed_out_files() {
+  reporting_failures([&] {
+    context_->handedOut.return_all(*context_, [&](const std::filesystem::path& copy, const std::string& source) {
+      return ask_to_save_back(dialog_.get(), context_->homePath, copy, source);
+    });
+  });
+}
 
 void VeltApp::shut_down() {
   set_main_window(nullptr);

@@ -1,8 +1,9 @@
 #pragma once
 
-// The application: starts the drive services on the home folder, shows the
-// main window on it, and on the way out stops the services before the
-// window goes.
+// The application: starts the drive services on the home folder, cleans up
+// the plaintext that a killed earlier run left, shows the main window on
+// it, and on the way out cleans up what this run handed out and stops the
+// services before the window goes.
 
 #include <filesystem>
 #include <memory>
@@ -19,8 +20,9 @@ class VeltApp {
   // which asks for the home folder to be opened. Needs the QApplication.
   // Throws what start_services throws.
   explicit VeltApp(const std::filesystem::path& homeFolder);
-  // Stops the services; workers caught in a call to the window are let
-  // through before they are joined.
+  // Cleans up what was handed out of the drive, asking whether to save
+  // changed copies back, then stops the services; workers caught in a call
+  // to the window are let through before they are joined.
   ~VeltApp();
   VeltApp(const VeltApp&) = delete;
   VeltApp& operator=(const VeltApp&) = delete;
@@ -32,6 +34,7 @@ class VeltApp {
   VeltDlg& dialog() const { return *dialog_; }
 
  private:
+  void return_handed_out_files();
   void shut_down();
 
   std::unique_ptr<ServiceContext> context_;

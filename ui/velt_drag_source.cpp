@@ -5,7 +5,6 @@
 
 #include <QFile>
 #include <cerrno>
-#include <cstdlib>
 #include <system_error>
 #include <utility>
 
@@ -14,6 +13,7 @@
 #include "engine/key_engine.h"
 #include "services/decryption.h"
 #include "services/drive_bounds.h"
+#include "services/hand_out_folder.h"
 #include "services/service_context.h"
 #include "services/service_log.h"
 #include "services/source_file.h"
@@ -34,13 +34,6 @@ constexpr int MemoryMedium = 1;
 
 fs::filesystem_error failure(const char* operation, const fs::path& path) {
   return fs::filesystem_error(operation, path, std::error_code(errno, std::system_category()));
-}
-
-// A new folder of this user's alone, inside the private folder.
-fs::path fresh_drag_folder() {
-  std::string pattern = (private_temp_folder() / "drag-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) throw failure("mkdtemp", pattern);
-  return pattern;
 }
 
 void make_private_folder(const fs::path& folder) {
@@ -76,7 +69,14 @@ QVariant VeltDragSource::retrieveData(const QString& mimeType, QMetaType) const 
 QList<QUrl> VeltDragSource::render() const {
   QList<QUrl> urls;
   reporting_failures([&] {
-    const fs::path folder = fresh_drag_folder();
+    HandOutFolder& handOut = context_.handedOut.new_folder(private_temp_folder(), "drag");
+    for (std::size_t lindex = 0; lindex < descriptors_.size(); ++lindex)
+      handOut.list(descriptors_[lindex].name,
+                   descriptors_[lindex].isFolder ? HandOutKind::DraggedFolder : HandOutKind::DraggedFile,
+                   sourcePaths[lindex]);
+    handOut.save_manifest();
+    const fs::path folder = handOut.path();
+    QList<QUrl> topEntries;
     for (std::size_t lindex = 0; lindex < descriptors_.size(); ++lindex) {
       const DragDescriptor& descriptor = descriptors_[lindex];
       const fs::path output = folder / descriptor.name;
@@ -89,8 +89,11 @@ QList<QUrl> VeltDragSource::render() const {
         rendered = descriptor.isFolder || OnRenderFileData(lindex, output);
       });
       if (rendered && !descriptor.name.has_parent_path())
-        urls.append(QUrl::fromLocalFile(QFile::decodeName(output.c_str())));
+        topEntries.append(QUrl::fromLocalFile(QFile::decodeName(output.c_str())));
     }
+    // Handed over only once recorded: a file left unrecorded is removed unseen.
+    handOut.record_handed_out();
+    urls = topEntries;
   });
   return urls;
 }

@@ -8,7 +8,9 @@
 // each file with its source's write time without the fraction of a second.
 // The URLs of the drag's top entries are handed over; a folder brings its
 // contents along. This happens once per drag: a later request gets the same
-// list.
+// list. The folder stays while the program runs, since the receiving side
+// may read the files after the drop, and goes when the program ends (see
+// HandedOutFiles).
 //
 // Log lines, per file:
 //   "VeltOleDataSource::OnRenderFileData(): request for cf_FILECONTENTS, lindex=<i>, tymed=1"

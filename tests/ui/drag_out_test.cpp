@@ -201,6 +201,18 @@ TEST_F(DragOut, ADecryptingDragDeliversThePlainTreeIntoAPrivateFolder) {
   EXPECT_TRUE(logs(recorder.take(), "VeltOleDataSource::").empty());
 }
 
+TEST_F(DragOut, TheDeliveredFilesGoWhenTheProgramEnds) {
+  VeltDragSource source(context(), true);
+  for (const fs::path& entry : tree_and_top()) source.addEntry(entry, folder_);
+  const QList<QUrl> urls = source.urls();
+  ASSERT_EQ(urls.size(), 2);
+  const fs::path delivered = fs::path(urls[0].toLocalFile().toStdString()).parent_path();
+  ASSERT_TRUE(fs::exists(delivered / "tree" / "sub" / "b.txt"));
+  app_.reset();
+  EXPECT_FALSE(fs::exists(delivered));
+  EXPECT_TRUE(fs::is_empty(delivered.parent_path()));
+}
+
 TEST_F(DragOut, AnAsStoredDragDeliversTheStoredBytes) {
   VeltDragSource source(context(), false);
   for (const fs::path& entry : collect_drag_entries(folder_, {"tree"})) source.addEntry(entry, folder_);

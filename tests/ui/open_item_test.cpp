@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <QDesktopServices>
+#include <QMessageBox>
 #include <QObject>
+#include <QPushButton>
 #include <QUrl>
 #include <chrono>
 #include <string>
@@ -59,19 +61,41 @@ class OpenItem : public UiTest {
                 std::chrono::duration_cast<std::chrono::seconds>(now).count() + 600);
   }
 
-  // Encrypts a file into the home folder the way a drop does.
-  void encrypt_into_home(const std::string& name, const std::string& content) {
-    const fs::path plain = temp_.path() / name;
+  // Encrypts a file into a drive folder the way a drop does.
+  void encrypt_into(const fs::path& folder, const std::string& name, const std::string& content) {
+    const fs::path plain = temp_.path() / "plain" / name;
+    fs::create_directories(plain.parent_path());
     writeFile(plain, content);
-    rms::publish_group({rms::Event("EncryptUnknownSrc", plain.string()), rms::Event("EncryptUnknownDst", folder_)});
-    ASSERT_TRUE(
-        wait_until([&] { return file_rows() == 2 || log_text().find("exception") != std::string::npos; }, 120000));
-    ASSERT_EQ(file_rows(), 2) << log_text();
-    ASSERT_TRUE(fs::exists(home() / name));
-    ASSERT_NE(readFile(home() / name), content);
+    rms::publish_group(
+        {rms::Event("EncryptUnknownSrc", plain.string()), rms::Event("EncryptUnknownDst", folder.string())});
+    ++encryptions_;
+    ASSERT_TRUE(wait_until([&] { return count_in_log("... encrypt took ") == encryptions_; }, 120000)) << log_text();
+    ASSERT_NE(readFile(folder / name), content);
+  }
+
+  void encrypt_into_home(const std::string& name, const std::string& content) {
+    encrypt_into(folder_, name, content);
+    ASSERT_TRUE(wait_until([&] { return file_rows() == 1 + encryptions_; }));
+  }
+
+  int count_in_log(const std::string& text) const {
+    const std::string log = log_text();
+    int count = 0;
+    for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++count;
+    return count;
+  }
+
+  // Opens a file of the folder shown and returns the copy handed to the desktop.
+  fs::path open_copy(const std::string& name) {
+    DesktopStandIn desktop;
+    dialog().OpenItem(name);
+    EXPECT_EQ(desktop.opened.size(), 1u) << log_text();
+    return desktop.opened.empty() ? fs::path() : fs::path(desktop.opened[0].toLocalFile().toStdString());
   }
 
   fs::path copy_folder() const { return temp_.path() / ("MorvaDrive-" + std::to_string(::geteuid())); }
+
+  int encryptions_ = 0;
 
   const std::int32_t savedKeyPoolSize_;
   std::string folder_;
@@ -91,24 +115,90 @@ TEST_F(OpenItem, AFileIsDecryptedIntoThisUsersPrivateFolderAndHandedToTheDesktop
   const std::string content = "the plan, in plain words\n";
   encrypt_into_home("plan.txt", content);
 
-  DesktopStandIn desktop;
   ::umask(0);
-  dialog().OpenItem("plan.txt");
+  const fs::path copy = open_copy("plan.txt");
   const fs::path source = fs::path(folder_) / "plan.txt";
-  const fs::path copy = copy_folder() / "plan.txt";
   EXPECT_TRUE(wait_for_log(fmt::format("Decrypted {} -> {}!", source.string(), copy.string())));
   ASSERT_TRUE(fs::exists(copy));
+  EXPECT_EQ(copy.filename(), "plan.txt");
+  EXPECT_EQ(copy.parent_path().parent_path(), copy_folder());
   EXPECT_EQ(readFile(copy), content);
-  EXPECT_EQ(mode_of(copy_folder()), 0700u);
+  for (const fs::path& folder : {copy_folder(), copy.parent_path()}) EXPECT_EQ(mode_of(folder), 0700u) << folder;
   EXPECT_EQ(mode_of(copy), 0600u);
-  ASSERT_EQ(desktop.opened.size(), 1u);
-  EXPECT_EQ(desktop.opened[0], QUrl::fromLocalFile(QString::fromStdString(copy.string())));
+}
 
-  // Opening it again writes the copy anew.
-  writeFile(copy, "changed by the user");
-  dialog().OpenItem("plan.txt");
-  EXPECT_EQ(readFile(copy), content);
-  EXPECT_EQ(desktop.opened.size(), 2u);
+TEST_F(OpenItem, CopiesOfFilesOfOneNameNeverMeet) {
+  bind_home();
+  const fs::path inner = fs::path(folder_) / "inner";
+  encrypt_into_home("plan.txt", "the home plan");
+  encrypt_into(inner, "plan.txt", "the inner plan");
+
+  const fs::path homeCopy = open_copy("plan.txt");
+  writeFile(homeCopy, "the home plan, being edited");
+  const fs::path againCopy = open_copy("plan.txt");
+  dialog().OpenItem("inner");
+  ASSERT_TRUE(wait_until([&] { return fs::current_path() == inner; }));
+  const fs::path innerCopy = open_copy("plan.txt");
+
+  EXPECT_EQ(readFile(homeCopy), "the home plan, being edited");
+  EXPECT_EQ(readFile(againCopy), "the home plan");
+  EXPECT_EQ(readFile(innerCopy), "the inner plan");
+  EXPECT_NE(againCopy, homeCopy);
+  EXPECT_NE(innerCopy, homeCopy);
+  // Put back as it was, so that the end asks nothing.
+  writeFile(homeCopy, "the home plan");
+}
+
+TEST_F(OpenItem, WhenTheProgramEndsCopiesGoAndChangesAreOfferedBack) {
+  bind_home();
+  encrypt_into_home("kept.txt", "as stored");
+  encrypt_into_home("edited.txt", "first words");
+  const fs::path keptCopy = open_copy("kept.txt");
+  const fs::path editedCopy = open_copy("edited.txt");
+  writeFile(editedCopy, "second words");
+
+  std::string question;
+  when_modal([&](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_TRUE(box);
+    question = box->text().toStdString();
+    box->button(QMessageBox::Yes)->click();
+  });
+  app_.reset();
+  EXPECT_EQ(question, "Save the changes to edited.txt back into the drive?");
+  EXPECT_TRUE(fs::is_empty(copy_folder()));
+
+  // The drive holds the change.
+  start_and_open_home(3);
+  bind_home();
+  EXPECT_EQ(readFile(open_copy("edited.txt")), "second words");
+  EXPECT_EQ(readFile(open_copy("kept.txt")), "as stored");
+}
+
+TEST_F(OpenItem, LeftoversOfAKilledRunAreCleanedUpAtStartUp) {
+  app_.reset();
+  // What a run killed with copies open leaves: one copy as it was handed
+  // out, and one that the user changed afterwards.
+  const std::string handedOut =
+      R"("handedOut": {"size": 11, "sha256": "fcfb09747001a6e80d289a03381a059d7771bc472c6320851e9371c009e36781"})";
+  for (const char* name : {"open-Kill01", "open-Kill02"}) {
+    fs::create_directories(copy_folder() / name);
+    writeFile(copy_folder() / (std::string(name) + ".manifest"),
+              fmt::format(R"({{"entries": [{{"name": "plan.txt", "kind": "opened", "source": "{}", {}}}]}})",
+                          (fs::path(folder_) / "plan.txt").string(), handedOut));
+  }
+  writeFile(copy_folder() / "open-Kill01" / "plan.txt", "plain words");
+  writeFile(copy_folder() / "open-Kill02" / "plan.txt", "plain wordS");
+
+  start_and_open_home(1);
+  EXPECT_FALSE(fs::exists(copy_folder() / "open-Kill01"));
+  EXPECT_FALSE(fs::exists(copy_folder() / "open-Kill01.manifest"));
+  EXPECT_TRUE(wait_for_log(
+      fmt::format("Removed handed-out files {} left by an earlier run", (copy_folder() / "open-Kill01").string())));
+  EXPECT_EQ(readFile(copy_folder() / "open-Kill02" / "plan.txt"), "plain wordS");
+  EXPECT_TRUE(wait_for_log(fmt::format("Kept changed copy {} of {}: it is offered back",
+                                       (copy_folder() / "open-Kill02" / "plan.txt").string(),
+                                       (fs::path(folder_) / "plan.txt").string())));
 }
 
 TEST_F(OpenItem, AFileThatDoesNotDecryptIsReported) {

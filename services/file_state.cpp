@@ -1,0 +1,44 @@
+#include "services/file_state.h"
+
+#include <cryptopp/sha.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+
+#include "engine/hex_text.h"
+
+namespace morva {
+
+std::optional<FileState> state_of_open_file(int descriptor) {
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  CryptoPP::SHA256 hash;
+  FileState state;
+  std::array<std::uint8_t, 1 << 16> block{};
+  for (;;) {
+    const ssize_t got = ::read(descriptor, block.data(), block.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::nullopt;
+    if (got == 0) break;
+    hash.Update(block.data(), static_cast<std::size_t>(got));
+    state.size += static_cast<std::uint64_t>(got);
+  }
+  std::array<std::uint8_t, CryptoPP::SHA256::DIGESTSIZE> digest{};
+  hash.Final(digest.data());
+  state.sha256 = toHexText(digest);
+  return state;
+}
+
+std::optional<FileState> state_of_file(const std::filesystem::path& path) {
+  // Non-blocking, so that a FIFO put in a file's place does not hold the reader.
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) return std::nullopt;
+  std::optional<FileState> state = state_of_open_file(descriptor);
+  ::close(descriptor);
+  return state;
+}
+
+}  // namespace morva

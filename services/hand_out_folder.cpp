@@ -1,0 +1,247 @@
+#include "services/hand_out_folder.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <system_error>
+#include <utility>
+
+#include "engine/byte_stream.h"
+#include "engine/file_io.h"
+
+namespace morva {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+constexpr std::string_view UniqueMark = "XXXXXX";
+constexpr std::array<std::string_view, 3> KindNames{"opened", "file", "folder"};
+
+class Descriptor {
+ public:
+  explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
+  ~Descriptor() { reset(-1); }
+  Descriptor(Descriptor&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+
+  void reset(int descriptor) {
+    if (descriptor_ >= 0) ::close(descriptor_);
+    descriptor_ = descriptor;
+  }
+  int get() const { return descriptor_; }
+  explicit operator bool() const { return descriptor_ >= 0; }
+
+ private:
+  int descriptor_;
+};
+
+fs::filesystem_error failure(const char* operation, const fs::path& path) {
+  return fs::filesystem_error(operation, path, std::error_code(errno, std::system_category()));
+}
+
+// The folder that holds `name` below the folder open as `root`, reached one
+// real folder at a time: a link on the way ends the walk, as does a missing
+// step (invalid descriptor).
+Descriptor open_holder(int root, const fs::path& name) {
+  Descriptor holder(::fcntl(root, F_DUPFD_CLOEXEC, 0));
+  for (const fs::path& step : name.parent_path()) {
+    if (!holder) break;
+    holder.reset(::openat(holder.get(), step.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  }
+  return holder;
+}
+
+// A listed file below the folder open as `root`, opened for reading
+// without following a link at any step; invalid when it cannot be, with
+// `gone` set when nothing is there.
+Descriptor open_listed_file(int root, const fs::path& name, bool& gone) {
+  const Descriptor holder = open_holder(root, name);
+  gone = !holder;
+  if (!holder) return Descriptor(-1);
+  Descriptor file(::openat(holder.get(), name.filename().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  gone = !file && errno == ENOENT;
+  return file;
+}
+
+// Names from a manifest stay below their folder: relative, without "." or
+// ".." steps.
+bool is_plain_relative_name(const fs::path& name) {
+  if (name.empty() || name.is_absolute()) return false;
+  return std::none_of(name.begin(), name.end(),
+                      [](const fs::path& step) { return step.empty() || step == "." || step == ".."; });
+}
+
+json to_json(const FileState& state) { return {{"size", state.size}, {"sha256", state.sha256}}; }
+
+std::optional<FileState> state_from_json(const json& object, const char* key) {
+  if (!object.contains(key)) return std::nullopt;
+  const json& state = object.at(key);
+  return FileState{state.at("size").get<std::uint64_t>(), state.at("sha256").get<std::string>()};
+}
+
+json to_json(const HandedOutEntry& entry) {
+  json object{{"name", entry.name.string()},
+              {"kind", KindNames[static_cast<std::size_t>(entry.kind)]},
+              {"source", entry.source}};
+  if (entry.stored) object["stored"] = to_json(*entry.stored);
+  if (entry.handedOut) object["handedOut"] = to_json(*entry.handedOut);
+  return object;
+}
+
+HandedOutEntry entry_from_json(const json& object) {
+  HandedOutEntry entry;
+  entry.name = object.at("name").get<std::string>();
+  if (!is_plain_relative_name(entry.name)) throw std::invalid_argument("a listed name leaves its folder");
+  const auto kind = std::find(KindNames.begin(), KindNames.end(), object.at("kind").get<std::string>());
+  if (kind == KindNames.end()) throw std::invalid_argument("unknown kind of entry");
+  entry.kind = static_cast<HandOutKind>(kind - KindNames.begin());
+  entry.source = object.at("source").get<std::string>();
+  entry.stored = state_from_json(object, "stored");
+  entry.handedOut = state_from_json(object, "handedOut");
+  return entry;
+}
+
+}  // namespace
+
+bool is_hand_out_folder_name(std::string_view name) {
+  const bool known = name.starts_with("open-") || name.starts_with("drag-");
+  constexpr std::size_t Length = 5 + UniqueMark.size();
+  return known && name.size() == Length && std::all_of(name.begin() + 5, name.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+         });
+}
+
+HandOutFolder::HandOutFolder(fs::path path, int descriptor) : path_(std::move(path)), descriptor_(descriptor) {}
+
+HandOutFolder::HandOutFolder(const fs::path& privateFolder, std::string_view kind) {
+  std::string pattern = (privateFolder / (std::string(kind) + "-" + std::string(UniqueMark))).string();
+  if (!::mkdtemp(pattern.data())) throw failure("mkdtemp", pattern);
+  path_ = pattern;
+  descriptor_ = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (descriptor_ < 0) throw failure("open", path_);
+  // A file system without such locks only loses the protection from a
+  // second program's clean-up.
+  ::flock(descriptor_, LOCK_EX | LOCK_NB);
+}
+
+std::unique_ptr<HandOutFolder> HandOutFolder::take_over(const fs::path& folder) {
+  struct stat status {};
+  if (::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid()) return nullptr;
+  const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (descriptor < 0) return nullptr;
+  if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+    ::close(descriptor);
+    return nullptr;
+  }
+  std::unique_ptr<HandOutFolder> handOut(new HandOutFolder(folder, descriptor));
+  handOut->read_manifest();
+  return handOut;
+}
+
+HandOutFolder::~HandOutFolder() {
+  if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+fs::path HandOutFolder::manifest_path() const {
+  fs::path manifest = path_;
+  manifest += ".manifest";
+  return manifest;
+}
+
+void HandOutFolder::read_manifest() {
+  // A manifest that is missing or cannot be read whole lists nothing, so
+  // nothing in the folder counts as the program's own.
+  try {
+    FileSource file(manifest_path().string());
+    std::string text;
+    StringSink sink(text);
+    pump(file, file.remaining(), sink);
+    const json manifest = json::parse(text);
+    std::vector<HandedOutEntry> entries;
+    for (const json& entry : manifest.at("entries")) entries.push_back(entry_from_json(entry));
+    entries_ = std::move(entries);
+  } catch (const std::exception&) {
+  }
+}
+
+void HandOutFolder::save_manifest() const {
+  json entries = json::array();
+  for (const HandedOutEntry& entry : entries_) entries.push_back(to_json(entry));
+  AtomicFileWriter manifest(manifest_path().string());
+  manifest.write(json{{"entries", std::move(entries)}}.dump(1));
+  manifest.commit();
+}
+
+void HandOutFolder::list(const fs::path& name, HandOutKind kind, const std::string& source) {
+  HandedOutEntry entry{name, kind, source, std::nullopt, std::nullopt};
+  if (kind == HandOutKind::OpenedCopy) entry.stored = state_of_file(source);
+  entries_.push_back(std::move(entry));
+}
+
+void HandOutFolder::record_handed_out() {
+  for (HandedOutEntry& entry : entries_) {
+    if (entry.kind == HandOutKind::DraggedFolder || entry.handedOut) continue;
+    bool gone = false;
+    if (const Descriptor file = open_listed_file(descriptor_, entry.name, gone))
+      entry.handedOut = state_of_open_file(file.get());
+  }
+  save_manifest();
+}
+
+CopyCondition HandOutFolder::condition(const HandedOutEntry& file) const {
+  bool gone = false;
+  const Descriptor opened = open_listed_file(descriptor_, file.name, gone);
+  if (gone) return CopyCondition::Gone;
+  if (!opened) return CopyCondition::Changed;
+  const std::optional<FileState> now = state_of_open_file(opened.get());
+  return now && now == file.handedOut ? CopyCondition::AsHandedOut : CopyCondition::Changed;
+}
+
+void HandOutFolder::remove_file(const HandedOutEntry& file) {
+  const Descriptor holder = open_holder(descriptor_, file.name);
+  // A link in the file's place is removed as a link, its target untouched.
+  if (holder) ::unlinkat(holder.get(), file.name.filename().c_str(), 0);
+}
+
+std::vector<HandedOutEntry> HandOutFolder::remove_unchanged() {
+  std::vector<HandedOutEntry> changed;
+  for (const HandedOutEntry& entry : entries_) {
+    if (entry.kind == HandOutKind::DraggedFolder) continue;
+    // Never handed out: nobody but the program has seen it.
+    const CopyCondition now = entry.handedOut ? condition(entry) : CopyCondition::AsHandedOut;
+    if (now == CopyCondition::AsHandedOut) remove_file(entry);
+    if (now == CopyCondition::Changed) changed.push_back(entry);
+  }
+  return changed;
+}
+
+bool HandOutFolder::settle(std::vector<HandedOutEntry> kept) {
+  // Each listed folder comes before its contents, so the deepest go first.
+  std::vector<HandedOutEntry> folders;
+  for (auto entry = entries_.rbegin(); entry != entries_.rend(); ++entry) {
+    if (entry->kind != HandOutKind::DraggedFolder) continue;
+    const Descriptor holder = open_holder(descriptor_, entry->name);
+    if (holder && ::unlinkat(holder.get(), entry->name.filename().c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT)
+      folders.insert(folders.begin(), *entry);
+  }
+  entries_ = std::move(folders);
+  entries_.insert(entries_.end(), kept.begin(), kept.end());
+  if (!entries_.empty()) {
+    save_manifest();
+    return false;
+  }
+  ::unlink(manifest_path().c_str());
+  return ::rmdir(path_.c_str()) == 0 || errno == ENOENT;
+}
+
+}  // namespace morva

@@ -1,0 +1,117 @@
+#include "services/handed_out_files.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <exception>
+#include <system_error>
+#include <utility>
+
+#include "services/bindings.h"
+#include "services/encryption_workers.h"
+#include "services/service_log.h"
+#include "services/unfinished_files.h"
+
+namespace morva {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* OfferedAtEnd = "it is offered back into the drive when the program ends";
+constexpr const char* DraggedOut = "a dragged-out file is not saved back";
+
+// Saves a changed copy back over its drive file; why it was not, or
+// nothing when it was.
+std::string save_back(ServiceContext& context, const fs::path& copy, const HandedOutEntry& entry,
+                      const SaveBackQuestion& ask) {
+  if (entry.kind != HandOutKind::OpenedCopy) return DraggedOut;
+  try {
+    const fs::path source(entry.source);
+    const std::string folder = source.parent_path().string();
+    if (!find_binding(context, folder, true).found) return "no valid binding for its drive folder";
+    // Encrypted under the copy's name, which must be the drive file's.
+    if (entry.name != source.filename() || state_of_file(source) != entry.stored)
+      return "its drive file changed since it was opened";
+    if (!ask(copy, entry.source)) return "not saved back";
+    if (!encrypt_into_drive_folder(context, copy.string(), folder)) return "saving it back failed";
+    return {};
+  } catch (const std::exception& error) {
+    return error.what();
+  }
+}
+
+void log_kept(const fs::path& copy, const HandedOutEntry& entry, std::string_view reason) {
+  publish_log(fmt::format("Kept changed copy {} of {}: {}", copy.string(), entry.source, reason));
+}
+
+// The hand-out folders of the private folder, by name.
+std::vector<fs::path> hand_out_folders_in(const fs::path& privateFolder) {
+  std::vector<fs::path> folders;
+  std::error_code error;
+  fs::directory_iterator entry(privateFolder, error);
+  for (; !error && entry != fs::directory_iterator(); entry.increment(error))
+    if (is_hand_out_folder_name(entry->path().filename().string())) folders.push_back(entry->path());
+  if (error)
+    publish_log(fmt::format("ERROR: the search for handed-out files in {} broke off: {}", privateFolder.string(),
+                            error.message()));
+  return folders;
+}
+
+}  // namespace
+
+HandOutFolder& HandedOutFiles::new_folder(const fs::path& privateFolder, std::string_view kind) {
+  return *folders_.emplace_back(std::make_unique<HandOutFolder>(privateFolder, kind));
+}
+
+bool HandedOutFiles::settle(HandOutFolder& folder, std::vector<HandedOutEntry> kept) {
+  const bool keptChanges = !kept.empty();
+  if (folder.settle(std::move(kept))) return true;
+  if (!keptChanges)
+    publish_log(fmt::format("Kept {}: it holds files that the program did not put there", folder.path().string()));
+  return false;
+}
+
+void HandedOutFiles::take_over_leftovers(const fs::path& privateFolder) {
+  remove_unfinished_files(privateFolder);
+  for (const fs::path& path : hand_out_folders_in(privateFolder)) {
+    std::unique_ptr<HandOutFolder> folder = HandOutFolder::take_over(path);
+    if (!folder) continue;
+    try {
+      std::vector<HandedOutEntry> kept = folder->remove_unchanged();
+      for (const HandedOutEntry& entry : kept)
+        log_kept(folder->path() / entry.name, entry, entry.kind == HandOutKind::OpenedCopy ? OfferedAtEnd : DraggedOut);
+      if (settle(*folder, std::move(kept))) {
+        publish_log(fmt::format("Removed handed-out files {} left by an earlier run", path.string()));
+        continue;
+      }
+    } catch (const std::exception& error) {
+      publish_log(fmt::format("ERROR: {}", error.what()));
+    }
+    folders_.push_back(std::move(folder));
+  }
+}
+
+void HandedOutFiles::return_all(ServiceContext& context, const SaveBackQuestion& ask) {
+  std::erase_if(folders_, [&](const std::unique_ptr<HandOutFolder>& folder) {
+    try {
+      std::vector<HandedOutEntry> kept;
+      for (HandedOutEntry& entry : folder->remove_unchanged()) {
+        const fs::path copy = folder->path() / entry.name;
+        const std::string refusal = save_back(context, copy, entry, ask);
+        if (refusal.empty()) {
+          folder->remove_file(entry);
+          continue;
+        }
+        log_kept(copy, entry, refusal);
+        kept.push_back(std::move(entry));
+      }
+      return settle(*folder, std::move(kept));
+    } catch (const std::exception& error) {
+      publish_log(fmt::format("ERROR: {}", error.what()));
+    }
+    return false;
+  });
+}
+
+}  // namespace morva

@@ -1,0 +1,62 @@
+#pragma once
+
+// The plaintext that the program has handed out of the drive: the folders
+// of this run's opened copies and drags out, and those that earlier runs
+// left behind (see hand_out_folder.h). They are cleaned up when the program
+// ends and, after a crash, at the next start, without ever deleting a change
+// that the user made: a changed copy of an opened file is offered back into
+// the drive when the program ends, and is kept, with a "Log" line naming
+// it, when it is not saved back. Used by the window's thread only.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "services/hand_out_folder.h"
+
+namespace morva {
+
+struct ServiceContext;
+
+// Asked for a changed copy whose drive folder has a valid binding: whether
+// to encrypt it over the drive file `source` it came from.
+using SaveBackQuestion = std::function<bool(const std::filesystem::path& copy, const std::string& source)>;
+
+class HandedOutFiles {
+ public:
+  // A fresh folder in the private folder for one hand-out, "open" or
+  // "drag". Throws what the HandOutFolder constructor throws.
+  HandOutFolder& new_folder(const std::filesystem::path& privateFolder, std::string_view kind);
+
+  // At start-up: takes over the hand-out folders that earlier runs left in
+  // the private folder (never one that a running program holds) and removes
+  // what in them was never handed out or is unchanged, logging
+  // "Removed decrypted copy <path> left by an earlier run". A changed copy
+  // stays, logged as "Kept changed copy <path> of <source>", and is offered
+  // back when the program ends. Unfinished writes there are removed as in
+  // the drive (remove_unfinished_files).
+  void take_over_leftovers(const std::filesystem::path& privateFolder);
+
+  // When the program ends: removes what was handed out and is unchanged; a
+  // changed opened copy is saved back when its drive folder has a valid
+  // binding, its drive file is as it was when opened, and `ask` agrees.
+  // It is encrypted over the drive file by the drive's encryption (the
+  // output replaces the file only once complete) and then removed. Every
+  // changed copy that is not saved back stays, logged as
+  //   "Kept changed copy <path> of <source>: <reason>".
+  // A folder that also holds files the program did not put there stays:
+  //   "Kept <folder>: it holds files that the program did not put there".
+  void return_all(ServiceContext& context, const SaveBackQuestion& ask);
+
+ private:
+  // Settles one folder after its changed copies were dealt with; false when
+  // it stays.
+  static bool settle(HandOutFolder& folder, std::vector<HandedOutEntry> kept);
+
+  std::vector<std::unique_ptr<HandOutFolder>> folders_;
+};
+
+}  // namespace morva

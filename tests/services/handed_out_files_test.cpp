@@ -1,0 +1,251 @@
+#include "services/handed_out_files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "drive_fixture.h"
+#include "engine/key_engine.h"
+#include "services/decryption.h"
+#include "services/hand_out_folder.h"
+#include "services/service_context.h"
+
+namespace morva::test {
+namespace {
+
+mode_t mode_of(const fs::path& path) {
+  struct stat status {};
+  EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+  return status.st_mode & 07777;
+}
+
+fs::path manifest_of(const fs::path& folder) {
+  fs::path manifest = folder;
+  return manifest += ".manifest";
+}
+
+// An edit that keeps the size and the write time: only the contents tell.
+void edit_in_place(const fs::path& file, char replacement) {
+  const auto written = fs::last_write_time(file);
+  std::string bytes = readFile(file);
+  bytes[0] = replacement;
+  writeFile(file, bytes);
+  fs::last_write_time(file, written);
+}
+
+TEST(HandOutFolder, IsPrivateAndTakenOverOnlyOnceItsProgramIsGone) {
+  TempDir temp;
+  ::umask(0);
+  const fs::path source = temp.path() / "stored.txt";
+  writeFile(source, "stored bytes");
+  fs::path path;
+  {
+    HandOutFolder folder(temp.path(), "open");
+    path = folder.path();
+    EXPECT_TRUE(is_hand_out_folder_name(path.filename().string())) << path;
+    EXPECT_EQ(mode_of(path), 0700u);
+    folder.list("stored.txt", HandOutKind::OpenedCopy, source.string());
+    folder.save_manifest();
+    EXPECT_EQ(mode_of(manifest_of(path)), 0600u);
+    writeFile(path / "stored.txt", "plain bytes");
+    folder.record_handed_out();
+    // Held by this program: another one's start-up leaves it alone.
+    EXPECT_EQ(HandOutFolder::take_over(path), nullptr);
+  }
+  // The program ended without cleaning up, as a killed one does.
+  const std::unique_ptr<HandOutFolder> taken = HandOutFolder::take_over(path);
+  ASSERT_TRUE(taken);
+  ASSERT_EQ(taken->entries().size(), 1u);
+  const HandedOutEntry& copy = taken->entries()[0];
+  EXPECT_EQ(copy.name, "stored.txt");
+  EXPECT_EQ(copy.kind, HandOutKind::OpenedCopy);
+  EXPECT_EQ(copy.source, source.string());
+  EXPECT_EQ(copy.stored, state_of_file(source));
+  ASSERT_TRUE(copy.handedOut);
+  EXPECT_EQ(copy.handedOut->size, 11u);
+  EXPECT_EQ(taken->condition(copy), CopyCondition::AsHandedOut);
+  edit_in_place(path / "stored.txt", 'P');
+  EXPECT_EQ(taken->condition(copy), CopyCondition::Changed);
+}
+
+TEST(HandOutFolder, NamesOfOtherThingsAreNotHandOutFolders) {
+  for (const char* name : {"open-AbC123", "drag-000000"}) EXPECT_TRUE(is_hand_out_folder_name(name)) << name;
+  for (const char* name : {"open-AbC12", "open-AbC1234", "copy-AbC123", "open-AbC.23", "plan.txt", "drag-"})
+    EXPECT_FALSE(is_hand_out_folder_name(name)) << name;
+}
+
+class HandedOutFilesTest : public DriveTest {
+ protected:
+  void SetUp() override {
+    start_drive();
+    fs::create_directory(privateFolder_, temp_.path());
+    fs::permissions(privateFolder_, fs::perms::owner_all);
+  }
+
+  // Encrypts a file into the home folder as a drop does.
+  fs::path drive_file(const std::string& name, const std::string& plain) {
+    const fs::path output = home() / name;
+    publish_pair("EncryptUnknownSrc", outside_file(name, plain), "EncryptUnknownDst", home());
+    EXPECT_TRUE(wait_for_logs("... encrypt took ", ++encryptions_));
+    return output;
+  }
+
+  std::string decrypted(const fs::path& driveFile) {
+    KeyEngine engine;
+    EXPECT_TRUE(decrypt_file(*context_, driveFile.string(), engine, std::nullopt));
+    return engine.outputBuffer;
+  }
+
+  // Opens a drive file as the window does, into a folder of `files`.
+  fs::path open_copy(HandedOutFiles& files, const fs::path& driveFile) {
+    HandOutFolder& folder = files.new_folder(privateFolder_, "open");
+    folder.list(driveFile.filename(), HandOutKind::OpenedCopy, driveFile.string());
+    folder.save_manifest();
+    const fs::path copy = folder.path() / driveFile.filename();
+    KeyEngine engine;
+    EXPECT_TRUE(decrypt_file(*context_, driveFile.string(), engine, copy.string()));
+    folder.record_handed_out();
+    return copy;
+  }
+
+  // Everything in the private folder, relative to it.
+  std::vector<fs::path> private_contents() const {
+    std::vector<fs::path> found;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(privateFolder_))
+      found.push_back(fs::relative(entry.path(), privateFolder_));
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+
+  const fs::path privateFolder_ = temp_.path() / "private";
+  std::size_t encryptions_ = 0;
+};
+
+TEST_F(HandedOutFilesTest, AtStartUpUnchangedLeftoversGoAndChangesStay) {
+  bind(home());
+  const fs::path kept = drive_file("kept.txt", "to be edited");
+  const fs::path plain = drive_file("plain.txt", "left as it was");
+  const fs::path outside = temp_.path() / "outside-target";
+  fs::create_directories(outside / "sub");
+  writeFile(outside / "sub" / "x.txt", "not the program's");
+
+  fs::path changedCopy, unchangedCopy, foreignFolder, dragFolder, heldCopy;
+  HandedOutFiles running;  // another program that still runs
+  heldCopy = open_copy(running, plain);
+  {
+    HandedOutFiles killed;  // a run that ended without cleaning up
+    changedCopy = open_copy(killed, kept);
+    edit_in_place(changedCopy, 'T');
+    unchangedCopy = open_copy(killed, plain);
+    const fs::path withForeignFile = open_copy(killed, plain);
+    foreignFolder = withForeignFile.parent_path();
+    writeFile(foreignFolder / "plain.txt~", "an editor's backup");
+
+    HandOutFolder& drag = killed.new_folder(privateFolder_, "drag");
+    dragFolder = drag.path();
+    drag.list("tree", HandOutKind::DraggedFolder, (home() / "tree").string());
+    drag.list("tree/a.txt", HandOutKind::DraggedFile, (home() / "tree" / "a.txt").string());
+    drag.list("tree/b.txt", HandOutKind::DraggedFile, (home() / "tree" / "b.txt").string());
+    drag.list("sub", HandOutKind::DraggedFolder, (home() / "sub").string());
+    drag.list("sub/x.txt", HandOutKind::DraggedFile, (home() / "sub" / "x.txt").string());
+    drag.list("never.txt", HandOutKind::DraggedFile, (home() / "never.txt").string());
+    drag.save_manifest();
+    fs::create_directories(dragFolder / "tree");
+    fs::create_directory(dragFolder / "sub");
+    writeFile(dragFolder / "tree" / "a.txt", "alpha");
+    writeFile(dragFolder / "tree" / "b.txt", "beta");
+    writeFile(dragFolder / "sub" / "x.txt", "drag copy");
+    drag.record_handed_out();
+    // Written after the record: never handed out.
+    writeFile(dragFolder / "never.txt", "cut short");
+    writeFile(dragFolder / "tree" / "b.txt", "beta, edited by the receiver");
+    // A link put in place of a listed folder is not followed.
+    fs::remove_all(dragFolder / "sub");
+    fs::create_directory_symlink(outside, dragFolder / "sub");
+  }
+  writeFile(privateFolder_ / "loose.txt", "not listed anywhere");
+
+  context_->handedOut.take_over_leftovers(privateFolder_);
+
+  EXPECT_FALSE(fs::exists(unchangedCopy.parent_path()));
+  EXPECT_FALSE(fs::exists(manifest_of(unchangedCopy.parent_path())));
+  EXPECT_TRUE(wait_for_logs(
+      fmt::format("Removed handed-out files {} left by an earlier run", unchangedCopy.parent_path().string())));
+  EXPECT_TRUE(fs::exists(changedCopy));
+  EXPECT_TRUE(
+      wait_for_logs(fmt::format("Kept changed copy {} of {}: it is offered back into the drive when the "
+                                "program ends",
+                                changedCopy.string(), kept.string())));
+  EXPECT_FALSE(fs::exists(foreignFolder / "plain.txt"));
+  EXPECT_EQ(readFile(foreignFolder / "plain.txt~"), "an editor's backup");
+  EXPECT_TRUE(
+      wait_for_logs(fmt::format("Kept {}: it holds files that the program did not put there", foreignFolder.string())));
+  EXPECT_EQ(readFile(dragFolder / "tree" / "b.txt"), "beta, edited by the receiver");
+  EXPECT_FALSE(fs::exists(dragFolder / "tree" / "a.txt"));
+  EXPECT_FALSE(fs::exists(dragFolder / "never.txt"));
+  EXPECT_TRUE(
+      wait_for_logs(fmt::format("Kept changed copy {} of {}: a dragged-out file is not saved back",
+                                (dragFolder / "tree" / "b.txt").string(), (home() / "tree" / "b.txt").string())));
+  EXPECT_EQ(readFile(outside / "sub" / "x.txt"), "not the program's");
+  EXPECT_TRUE(fs::is_symlink(dragFolder / "sub"));
+  // What is not the program's, or still in use, stays.
+  EXPECT_EQ(readFile(heldCopy), "left as it was");
+  EXPECT_EQ(readFile(privateFolder_ / "loose.txt"), "not listed anywhere");
+}
+
+TEST_F(HandedOutFilesTest, AtTheEndAChangedCopyIsOfferedBackAndKeptUnlessSaved) {
+  bind(home());
+  const fs::path saved = drive_file("saved.txt", "first draft");
+  const fs::path declined = drive_file("declined.txt", "first draft");
+  const fs::path overtaken = drive_file("overtaken.txt", "first draft");
+  const fs::path untouched = drive_file("untouched.txt", "first draft");
+  const std::string declinedStored = readFile(declined);
+
+  HandedOutFiles& files = context_->handedOut;
+  const fs::path savedCopy = open_copy(files, saved);
+  const fs::path declinedCopy = open_copy(files, declined);
+  const fs::path overtakenCopy = open_copy(files, overtaken);
+  const fs::path untouchedCopy = open_copy(files, untouched);
+  for (const fs::path& copy : {savedCopy, declinedCopy, overtakenCopy}) edit_in_place(copy, 'F');
+  // Another version reached the drive after the copy was made.
+  drive_file("overtaken.txt", "second draft");
+
+  std::vector<std::string> asked;
+  files.return_all(*context_, [&](const fs::path& copy, const std::string& source) {
+    asked.push_back(source);
+    return copy != declinedCopy;
+  });
+
+  EXPECT_EQ(asked, (std::vector<std::string>{saved.string(), declined.string()}));
+  EXPECT_EQ(decrypted(saved), "First draft");
+  EXPECT_EQ(readFile(declined), declinedStored);
+  EXPECT_EQ(decrypted(overtaken), "second draft");
+  EXPECT_TRUE(wait_for_logs(
+      fmt::format("Kept changed copy {} of {}: not saved back", declinedCopy.string(), declined.string())));
+  EXPECT_TRUE(wait_for_logs(fmt::format("Kept changed copy {} of {}: its drive file changed since it was opened",
+                                        overtakenCopy.string(), overtaken.string())));
+  std::vector<fs::path> left{declinedCopy.parent_path(),
+                             declinedCopy,
+                             overtakenCopy.parent_path(),
+                             overtakenCopy,
+                             manifest_of(declinedCopy.parent_path()),
+                             manifest_of(overtakenCopy.parent_path())};
+  for (fs::path& path : left) path = fs::relative(path, privateFolder_);
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(private_contents(), left);
+
+  // Without a valid binding nothing is asked; the copies stay for another time.
+  set_time(MayFirst13h + std::chrono::hours(1));
+  files.return_all(*context_, [&](const fs::path&, const std::string&) { return true; });
+  EXPECT_EQ(asked.size(), 2u);
+  EXPECT_TRUE(wait_for_logs(fmt::format("Kept changed copy {} of {}: no valid binding for its drive folder",
+                                        declinedCopy.string(), declined.string())));
+  EXPECT_EQ(private_contents(), left);
+}
+
+}  // namespace
+}  // namespace morva::test
