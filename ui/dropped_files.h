@@ -12,7 +12,8 @@ namespace morva {
 // Whether the data lists at least one local file.
 bool offers_local_files(const QMimeData& data);
 
-// The canonical paths of the listed local files, in list order. Names whose
+// The canonical paths of the listed local files, in list order, byte for
+// byte as the URLs name them (see file_urls.h). Names whose
 // canonical form cannot be resolved (a file that no longer exists, a folder
 // on the way that cannot be read) and URLs that are not local files are
 // left out.

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 #include <sys/stat.h>
 
-#include <QFile>
 #include <cerrno>
 #include <cstdlib>
 #include <system_error>
@@ -15,6 +14,7 @@
 #include "services/decryption.h"
 #include "services/service_context.h"
 #include "services/service_log.h"
+#include "ui/file_urls.h"
 #include "ui/private_temp_folder.h"
 #include "ui/reporting_failures.h"
 
@@ -83,8 +83,7 @@ QList<QUrl> VeltDragSource::render() const {
         if (descriptor.isFolder) make_private_folder(output);
         rendered = descriptor.isFolder || OnRenderFileData(lindex, output);
       });
-      if (rendered && !descriptor.name.has_parent_path())
-        urls.append(QUrl::fromLocalFile(QFile::decodeName(output.c_str())));
+      if (rendered && !descriptor.name.has_parent_path()) urls.append(file_url(output));
     }
   });
   return urls;
