@@ -3,14 +3,13 @@
 #include <fmt/format.h>
 
 #include <QDesktopServices>
-#include <QString>
-#include <QUrl>
 
 #include "engine/key_engine.h"
 #include "services/bindings.h"
 #include "services/decryption.h"
 #include "services/service_context.h"
 #include "services/service_log.h"
+#include "ui/file_urls.h"
 #include "ui/private_temp_folder.h"
 
 namespace morva {
@@ -32,8 +31,7 @@ void open_drive_file(ServiceContext& context, const std::filesystem::path& sourc
   }
   handOut.record_handed_out();
   publish_log(fmt::format("Decrypted {} -> {}!", source.string(), copy.string()));
-  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(copy.string()))))
-    publish_log(fmt::format("Execute of {} FAILED!", copy.string()));
+  if (!QDesktopServices::openUrl(file_url(copy))) publish_log(fmt::format("Execute of {} FAILED!", copy.string()));
 }
 
 }  // namespace morva

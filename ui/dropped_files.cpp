@@ -1,9 +1,11 @@
 #include "ui/dropped_files.h"
 
-#include <QFile>
 #include <QUrl>
 #include <algorithm>
+#include <optional>
 #include <system_error>
+
+#include "ui/file_urls.h"
 
 namespace morva {
 
@@ -16,9 +18,10 @@ bool offers_local_files(const QMimeData& data) {
 std::vector<std::filesystem::path> dropped_files(const QMimeData& data) {
   std::vector<std::filesystem::path> files;
   for (const QUrl& url : data.urls()) {
-    if (!url.isLocalFile()) continue;
+    const std::optional<std::filesystem::path> path = local_file_path(url);
+    if (!path) continue;
     std::error_code error;
-    std::filesystem::path file = std::filesystem::canonical(QFile::encodeName(url.toLocalFile()).toStdString(), error);
+    std::filesystem::path file = std::filesystem::canonical(*path, error);
     if (!error) files.push_back(std::move(file));
   }
   return files;

@@ -9,7 +9,7 @@
 namespace morva {
 
 struct FileRow {
-  std::string name;  // the last path component, UTF-8
+  std::string name;  // the last path component's bytes (see name_bytes.h)
   std::string date;  // last write time, see date_text
   std::string type;  // "File folder", or the file type's name
   std::string size;  // the size with separators; empty for a folder

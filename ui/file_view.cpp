@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "ui/file_view_order.h"
+#include "ui/name_bytes.h"
 #include "ui/text_locale.h"
 
 namespace morva {
@@ -70,6 +71,7 @@ QList<QStandardItem*> row_items(const FileRow& row, const QIcon& icon) {
   QList<QStandardItem*> items;
   for (const std::string* text : {&row.name, &row.date, &row.type, &row.size}) items.append(new FileViewItem(*text));
   items[NameColumn]->setIcon(icon);
+  items[NameColumn]->setData(name_bytes_value(row.name), NameBytesRole);
   items[SizeColumn]->setTextAlignment(Columns[SizeColumn].alignment);
   return items;
 }
@@ -148,9 +150,8 @@ std::int32_t FileView::insertRow(const FileRow& row, const QIcon& icon) {
 }
 
 void FileView::removeRow(const std::string& name) {
-  const QString text = QString::fromStdString(name);
   for (int row = 0; row < model_->rowCount(); ++row) {
-    if (model_->item(row, NameColumn)->text() == text) {
+    if (name_bytes_of(model_->item(row, NameColumn)->data(NameBytesRole)) == name) {
       model_->removeRow(row);
       return;
     }
@@ -181,14 +182,14 @@ std::vector<std::string> FileView::selectedNames() const {
   std::sort(selected.begin(), selected.end(),
             [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
   std::vector<std::string> names;
-  for (const QModelIndex& index : selected) names.push_back(index.data().toString().toStdString());
+  for (const QModelIndex& index : selected) names.push_back(name_bytes_of(index.data(NameBytesRole)));
   return names;
 }
 
 std::vector<std::string> FileView::names() const {
   std::vector<std::string> names;
   for (int row = 0; row < model_->rowCount(); ++row)
-    names.push_back(model_->item(row, NameColumn)->text().toStdString());
+    names.push_back(name_bytes_of(model_->item(row, NameColumn)->data(NameBytesRole)));
   return names;
 }
 

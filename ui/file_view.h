@@ -2,7 +2,7 @@
 
 // The file view: one row per file and folder of the folder shown, with name,
 // date modified, type and size, seen as large icons, as a list or as
-// details. Rows are identified by their name text.
+// details. Rows are identified by their names' bytes (see name_bytes.h).
 
 #include <QIcon>
 #include <QPersistentModelIndex>

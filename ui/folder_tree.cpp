@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "ui/name_bytes.h"
+
 namespace morva {
 
 namespace {
@@ -26,11 +28,11 @@ class TallRowDelegate : public QStyledItemDelegate {
 
 bool is_root_path(const std::filesystem::path& relative) { return relative.empty() || relative == "."; }
 
-QString item_text(const std::filesystem::path& component) { return QString::fromStdString(component.string()); }
+std::string name_of(const QTreeWidgetItem& item) { return name_bytes_of(item.data(0, NameBytesRole)); }
 
-QTreeWidgetItem* child_named(QTreeWidgetItem* parent, const QString& text) {
+QTreeWidgetItem* child_named(QTreeWidgetItem* parent, const std::string& name) {
   for (int index = 0; index < parent->childCount(); ++index)
-    if (parent->child(index)->text(0) == text) return parent->child(index);
+    if (name_of(*parent->child(index)) == name) return parent->child(index);
   return nullptr;
 }
 
@@ -57,8 +59,9 @@ FolderTree::FolderTree(QWidget* parent, QIcon itemIcon) : QTreeWidget(parent), i
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
-QTreeWidgetItem* FolderTree::newItem(const QString& text) {
-  auto* item = new QTreeWidgetItem(QStringList{text});
+QTreeWidgetItem* FolderTree::newItem(const std::string& name) {
+  auto* item = new QTreeWidgetItem(QStringList{QString::fromStdString(name)});
+  item->setData(0, NameBytesRole, name_bytes_value(name));
   item->setIcon(0, itemIcon_);
   item->setData(0, HandleRole, QVariant::fromValue<qulonglong>(nextHandle_++));
   return item;
@@ -75,10 +78,10 @@ TreeItem FolderTree::ensureItem(const std::filesystem::path& relative) {
   } else {
     QTreeWidgetItem* parent = find(relative.parent_path());
     if (!parent) parent = itemOf(ensureItem(""));
-    const QString text = item_text(relative.filename());
-    item = child_named(parent, text);
+    const std::string name = relative.filename().string();
+    item = child_named(parent, name);
     if (!item) {
-      item = newItem(text);
+      item = newItem(name);
       parent->addChild(item);
     }
   }
@@ -92,7 +95,7 @@ QTreeWidgetItem* FolderTree::find(const std::filesystem::path& relative) const {
   if (is_root_path(relative)) return rootItem_;
   QTreeWidgetItem* item = rootItem_;
   for (auto component = relative.begin(); item && component != relative.end(); ++component)
-    item = child_named(item, item_text(*component));
+    item = child_named(item, component->string());
   return item;
 }
 
@@ -105,7 +108,7 @@ void FolderTree::deleteItem(TreeItem handle) {
 
 std::filesystem::path FolderTree::relativePath(const QTreeWidgetItem* item) const {
   std::vector<std::string> names;
-  for (; item && item != rootItem_; item = item->parent()) names.push_back(item->text(0).toStdString());
+  for (; item && item != rootItem_; item = item->parent()) names.push_back(name_of(*item));
   std::filesystem::path relative;
   for (auto name = names.rbegin(); name != names.rend(); ++name) relative /= *name;
   return relative;

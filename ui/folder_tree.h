@@ -2,11 +2,13 @@
 
 // The folder tree: the drive's folders that have been visited, under a root
 // item for the home folder. Items are found by their relative path, the
-// chain of item texts below the root, compared exactly.
+// chain of item names below the root, compared byte for byte (see
+// name_bytes.h).
 
 #include <QIcon>
 #include <QTreeWidget>
 #include <filesystem>
+#include <string>
 
 #include "services/main_window.h"
 
@@ -35,7 +37,7 @@ class FolderTree : public QTreeWidget {
 
  private:
   QTreeWidgetItem* find(const std::filesystem::path& relative) const;
-  QTreeWidgetItem* newItem(const QString& text);
+  QTreeWidgetItem* newItem(const std::string& name);
 
   QIcon itemIcon_;
   QTreeWidgetItem* rootItem_ = nullptr;

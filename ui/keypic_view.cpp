@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "ui/keypic_thumbnail.h"
+#include "ui/name_bytes.h"
 
 namespace morva {
 
@@ -45,14 +46,14 @@ std::int32_t KeypicView::insertKeypic(const std::string& name, std::int64_t imag
   auto* item = new QListWidgetItem(QString::fromStdString(name));
   if (image(imageIndex)) item->setIcon(keypicImages_[static_cast<std::size_t>(imageIndex)].shown);
   item->setData(ImageIndexRole, QVariant::fromValue<qlonglong>(imageIndex));
+  item->setData(NameBytesRole, name_bytes_value(name));
   insertItem(0, item);
   return 0;
 }
 
 void KeypicView::removeKeypic(const std::string& name) {
-  const QString text = QString::fromStdString(name);
   for (int row = 0; row < count(); ++row) {
-    if (item(row)->text() == text) {
+    if (nameOf(row) == name) {
       delete takeItem(row);
       return;
     }
@@ -72,14 +73,16 @@ std::optional<std::string> KeypicView::firstSelectedName() const {
 std::vector<std::string> KeypicView::selectedNames() const {
   std::vector<std::string> selected;
   for (int row = 0; row < count(); ++row)
-    if (item(row)->isSelected()) selected.push_back(item(row)->text().toStdString());
+    if (item(row)->isSelected()) selected.push_back(nameOf(row));
   return selected;
 }
 
 std::vector<std::string> KeypicView::names() const {
   std::vector<std::string> all;
-  for (int row = 0; row < count(); ++row) all.push_back(item(row)->text().toStdString());
+  for (int row = 0; row < count(); ++row) all.push_back(nameOf(row));
   return all;
 }
+
+std::string KeypicView::nameOf(int row) const { return name_bytes_of(item(row)->data(NameBytesRole)); }
 
 }  // namespace morva

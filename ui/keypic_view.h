@@ -1,9 +1,9 @@
 #pragma once
 
 // The keypic view: the keypics of the folder shown, as 128 x 128 thumbnails
-// labelled with their file names. Thumbnails are kept in an image list that
-// only grows, so that an image index once handed out stays valid while the
-// window lives.
+// labelled with their file names; rows are identified by the names' bytes
+// (see name_bytes.h). Thumbnails are kept in an image list that only grows,
+// so that an image index once handed out stays valid while the window lives.
 
 #include <QIcon>
 #include <QImage>
@@ -43,6 +43,8 @@ class KeypicView : public QListWidget {
   std::vector<std::string> names() const;
 
  private:
+  std::string nameOf(int row) const;
+
   struct Thumbnail {
     QPixmap picture;
     // The picture over the view's background colour, as rows show it.

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 #include <sys/stat.h>
 
-#include <QFile>
 #include <cerrno>
 #include <system_error>
 #include <utility>
@@ -17,6 +16,7 @@
 #include "services/service_context.h"
 #include "services/service_log.h"
 #include "services/source_file.h"
+#include "ui/file_urls.h"
 #include "ui/private_temp_folder.h"
 #include "ui/reporting_failures.h"
 
@@ -88,8 +88,7 @@ QList<QUrl> VeltDragSource::render() const {
         }
         rendered = descriptor.isFolder || OnRenderFileData(lindex, output);
       });
-      if (rendered && !descriptor.name.has_parent_path())
-        topEntries.append(QUrl::fromLocalFile(QFile::decodeName(output.c_str())));
+      if (rendered && !descriptor.name.has_parent_path()) topEntries.append(file_url(output));
     }
     // Handed over only once recorded: a file left unrecorded is removed unseen.
     handOut.record_handed_out();

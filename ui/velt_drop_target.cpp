@@ -9,6 +9,7 @@
 #include "services/service_log.h"
 #include "ui/copy_here_menu.h"
 #include "ui/dropped_files.h"
+#include "ui/name_bytes.h"
 #include "ui/reporting_failures.h"
 
 namespace morva {
@@ -48,12 +49,12 @@ void answer(QDropEvent& event, bool copy) {
 
 // Whether a row of the view is named so; a widget without rows shows no
 // name.
-bool shows_name(const QWidget& widget, const QString& name) {
+bool shows_name(const QWidget& widget, const std::string& name) {
   const auto* view = qobject_cast<const QAbstractItemView*>(&widget);
   if (!view) return false;
   const QAbstractItemModel& model = *view->model();
   for (int row = 0; row < model.rowCount(); ++row)
-    if (model.index(row, 0).data().toString() == name) return true;
+    if (name_bytes_of(model.index(row, 0).data(NameBytesRole)) == name) return true;
   return false;
 }
 
@@ -153,7 +154,7 @@ bool VeltDropTarget::OnDropEx(const QDropEvent& event) {
 void VeltDropTarget::dropKeypics(const std::vector<fs::path>& files) const {
   const std::string folder = fs::current_path().string();
   for (const fs::path& file : files) {
-    if (shows_name(view_, QString::fromStdString(file.filename().string()))) continue;
+    if (shows_name(view_, file.filename().string())) continue;
     const std::string source = file.string();
     rms::publish_group({rms::Event("KeyPicCopySrc", source), rms::Event("KeyPicCopyDst", folder),
                         rms::Event("KeyPicDecode", source), rms::Event("KeyPicDecodeShadow", folder)});

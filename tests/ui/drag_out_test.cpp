@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 
 #include <QAbstractItemView>
+#include <QByteArray>
 #include <QCoreApplication>
+#include <QItemSelectionModel>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QWindow>
@@ -310,6 +312,27 @@ TEST_F(DragFromFileView, TheButtonsChooseTheDrag) {
 
   // A press beside the rows starts no drag.
   EXPECT_TRUE(drag(Qt::RightButton, Qt::NoModifier, view().viewport()->rect().bottomRight() - QPoint(30, 0)).empty());
+}
+
+TEST_F(DragFromFileView, ARowWhoseNameIsNotUtf8IsDraggedOutByItsBytes) {
+  const std::string name = "caf\xe9.txt";
+  encrypt(folder_ / name, "plain words under a Latin-1 name\n");
+  dialog().InsertFileItem(describe_entry(folder_ / name, false));
+  view().selectionModel()->select(view().model()->index(0, 0),
+                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  EXPECT_EQ(dialog().fileView().selectedNames(), Texts{name});
+  EXPECT_EQ(drag(Qt::LeftButton, Qt::NoModifier),
+            (Texts{"OnLvnBeginDragFileView()!", "OnLvnBeginXDragFileView(): FULL files/folders=1",
+                   "VeltDlg::OnLvnBeginXDragFileView(): drop was canceled or errored out!"}));
+
+  // The receiving side finds the plain file under the URL it is given.
+  VeltDragSource source(context(), true);
+  for (const fs::path& entry : collect_drag_entries(folder_, {name})) source.addEntry(entry, folder_);
+  const QList<QUrl> urls = source.urls();
+  ASSERT_EQ(urls.size(), 1);
+  const fs::path delivered = QByteArray::fromPercentEncoding(urls[0].path(QUrl::FullyEncoded).toLatin1()).toStdString();
+  EXPECT_EQ(delivered.filename(), name);
+  EXPECT_EQ(readFile(delivered), plains_.at(folder_ / name));
 }
 
 TEST_F(DragFromFileView, ARightButtonDragShowsNoMenu) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QMenu>
@@ -30,11 +31,14 @@ TaggedTexts tagged_texts(const std::vector<BusEvent>& events) {
   return texts;
 }
 
+// The list as a file manager writes it: each path's bytes percent-encoded,
+// whether or not they are UTF-8.
 std::unique_ptr<QMimeData> file_list(const std::vector<fs::path>& files) {
-  QList<QUrl> urls;
-  for (const fs::path& file : files) urls.append(QUrl::fromLocalFile(QString::fromStdString(file.string())));
+  QByteArray list;
+  for (const fs::path& file : files)
+    list += "file://" + QByteArray::fromStdString(file.string()).toPercentEncoding("/") + "\r\n";
   auto data = std::make_unique<QMimeData>();
-  data->setUrls(urls);
+  data->setData("text/uri-list", list);
   return data;
 }
 
@@ -290,6 +294,28 @@ TEST_F(Drop, ACancelledCopyHereCopiesNothing) {
     // That line and the drop's first one, no request.
     EXPECT_EQ(from_drops(events).size(), 2u);
   }
+}
+
+TEST_F(Drop, NamesThatAreNotUtf8AreDroppedByTheirBytes) {
+  // "k\xe8.ppm" shows as the new picture does, with U+FFFD in place of the
+  // byte that is not UTF-8, but it is another keypic.
+  dialog().InsertKeypicItem(fs::current_path() / ".keypics" / "k\xe8.ppm", 0);
+  const fs::path picture = outside_picture("k\xe9.ppm", 2);
+  BusRecorder recorder;
+  EXPECT_TRUE(drag_and_drop(keypic_target(), *file_list({picture}), Qt::LeftButton).dropped);
+  EXPECT_EQ(tagged_texts(recorder.take("KeyPicCopy")),
+            (TaggedTexts{{"KeyPicCopySrc", picture.string()}, {"KeyPicCopyDst", folder_}}));
+  EXPECT_TRUE(wait_until([&] { return fs::exists(home() / ".keypics" / "k\xe9.ppm"); })) << log_text();
+
+  bind_home(std::chrono::minutes(10));
+  const fs::path file = outside_file("caf\xe9.txt");
+  fs::create_directories(temp_.path() / "outside" / "dir\xe9");
+  const fs::path folder = fs::canonical(temp_.path() / "outside" / "dir\xe9");
+  EXPECT_TRUE(drag_and_drop(file_target(), *file_list({file, folder}), Qt::LeftButton).dropped);
+  EXPECT_EQ(tagged_texts(recorder.take("EncryptUnknown")), (TaggedTexts{{"EncryptUnknownSrc", file.string()},
+                                                                        {"EncryptUnknownDst", folder_},
+                                                                        {"EncryptUnknownSrc", folder.string()},
+                                                                        {"EncryptUnknownDst", folder_}}));
 }
 
 TEST_F(Drop, EveryFormOfTheFileViewTakesDrops) {

@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QByteArray>
 #include <QDesktopServices>
+#include <QItemSelectionModel>
 #include <QMessageBox>
 #include <QObject>
 #include <QPushButton>
@@ -199,6 +201,36 @@ TEST_F(OpenItem, LeftoversOfAKilledRunAreCleanedUpAtStartUp) {
   EXPECT_TRUE(wait_for_log(fmt::format("Kept changed copy {} of {}: it is offered back",
                                        (copy_folder() / "open-Kill02" / "plan.txt").string(),
                                        (fs::path(folder_) / "plan.txt").string())));
+}
+
+TEST_F(OpenItem, NamesThatAreNotUtf8AreEncryptedAndOpenedByTheirBytes) {
+  bind_home();
+  const std::string name = "caf\xe9.txt";
+  const std::string content = "plain words under a Latin-1 name\n";
+  encrypt_into_home(name, content);
+
+  // The row at the top is the new file's.
+  FileView& view = dialog().fileView();
+  view.currentView()->selectionModel()->select(file_model().index(0, NameColumn),
+                                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  DesktopStandIn desktop;
+  emit view.openRequested();
+  ASSERT_EQ(desktop.opened.size(), 1u) << log_text();
+  const fs::path copy =
+      QByteArray::fromPercentEncoding(desktop.opened[0].path(QUrl::FullyEncoded).toLatin1()).toStdString();
+  EXPECT_EQ(copy.filename(), name);
+  EXPECT_EQ(copy.parent_path().parent_path(), copy_folder());
+  EXPECT_EQ(readFile(copy), content);
+
+  // A folder of such names comes in whole.
+  const fs::path folder = temp_.path() / "dir\xe9";
+  fs::create_directories(folder);
+  writeFile(folder / name, content);
+  rms::publish_group({rms::Event("EncryptUnknownSrc", folder.string()), rms::Event("EncryptUnknownDst", folder_)});
+  const fs::path encrypted = home() / "dir\xe9" / name;
+  ASSERT_TRUE(wait_until([&] { return fs::exists(encrypted) && fs::file_size(encrypted) > content.size(); }, 120000))
+      << log_text();
+  EXPECT_NE(readFile(encrypted), content);
 }
 
 TEST_F(OpenItem, AFileThatDoesNotDecryptIsReported) {
