@@ -35,15 +35,13 @@ bool is_link(int folder, const fs::path& name) {
   return ::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(status.st_mode);
 }
 
-// The folder that holds the entry `below` (relative to the home folder),
-// opened step by step from the home folder; nothing when a folder on the way
-// is missing.
-std::optional<OpenDescriptor> open_entry_folder(const ServiceContext& context, const fs::path& path,
-                                                const fs::path& below, const char* operation,
-                                                std::string_view consequence) {
-  OpenDescriptor folder(::open(context.homePath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!folder.valid()) fail(operation, context.homePath, errno);
-  fs::path reached = context.homePath;
+// The folder that holds the entry `below` (relative to `root`), opened step
+// by step from `root`; nothing when a folder on the way is missing.
+std::optional<OpenDescriptor> open_entry_folder(const fs::path& root, const fs::path& path, const fs::path& below,
+                                                const char* operation, std::string_view consequence) {
+  OpenDescriptor folder(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder.valid()) fail(operation, root, errno);
+  fs::path reached = root;
   for (const fs::path& step : below.parent_path()) {
     reached /= step;
     OpenDescriptor next(::openat(folder.get(), step.c_str(), FolderWithoutLinks));
@@ -101,30 +99,30 @@ std::uintmax_t remove_entry(int folder, const std::string& name, const fs::path&
   return removed;
 }
 
-// Removes the entry `below` (relative to the home folder), a file or a link.
-bool unlink_file(const ServiceContext& context, const fs::path& path, const fs::path& below,
-                 std::string_view consequence) {
-  const std::optional<OpenDescriptor> folder = open_entry_folder(context, path, below, "remove", consequence);
+}  // namespace
+
+bool remove_file_below(const fs::path& root, const fs::path& below, std::string_view consequence) {
+  const fs::path path = root / below;
+  const std::optional<OpenDescriptor> folder = open_entry_folder(root, path, below, "remove", consequence);
   if (!folder) return false;
   if (::unlinkat(folder->get(), below.filename().c_str(), 0) == 0) return true;
   if (errno != ENOENT) fail("remove", path, errno);
   return false;
 }
 
-}  // namespace
-
 std::uintmax_t remove_from_drive(const ServiceContext& context, const fs::path& path, std::string_view consequence) {
   const fs::path entry = require_removable_inside_drive(context, path, consequence);
-  const std::optional<OpenDescriptor> folder = open_entry_folder(context, path, entry, "remove_all", consequence);
+  const std::optional<OpenDescriptor> folder =
+      open_entry_folder(context.homePath, path, entry, "remove_all", consequence);
   return folder ? remove_entry(folder->get(), entry.filename().string(), path) : 0;
 }
 
 bool remove_file_from_drive(const ServiceContext& context, const fs::path& path, std::string_view consequence) {
-  return unlink_file(context, path, require_removable_inside_drive(context, path, consequence), consequence);
+  return remove_file_below(context.homePath, require_removable_inside_drive(context, path, consequence), consequence);
 }
 
 bool remove_keypic_from_drive(const ServiceContext& context, const fs::path& path, std::string_view consequence) {
-  return unlink_file(context, path, require_keypic_inside_drive(context, path, consequence), consequence);
+  return remove_file_below(context.homePath, require_keypic_inside_drive(context, path, consequence), consequence);
 }
 
 }  // namespace morva

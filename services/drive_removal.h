@@ -27,8 +27,14 @@ struct ServiceContext;
 std::uintmax_t remove_from_drive(const ServiceContext& context, const std::filesystem::path& path,
                                  std::string_view consequence);
 
-// Removes one entry that is not a folder: a file or a link. Returns whether
-// it was there. Failures raise "remove".
+// Removes the entry `below` (a relative path in normal form) of the folder
+// `root`, a file or a link, reaching it from `root` without following a
+// link. Returns whether it was there. Failures raise "remove".
+bool remove_file_below(const std::filesystem::path& root, const std::filesystem::path& below,
+                       std::string_view consequence);
+
+// Removes one entry of the drive that is not a folder: a file or a link.
+// Returns whether it was there. Failures raise "remove".
 bool remove_file_from_drive(const ServiceContext& context, const std::filesystem::path& path,
                             std::string_view consequence);
 

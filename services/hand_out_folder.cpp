@@ -1,13 +1,16 @@
 #include "services/hand_out_folder.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <system_error>
@@ -81,6 +84,39 @@ bool is_plain_relative_name(const fs::path& name) {
                       [](const fs::path& step) { return step.empty() || step == "." || step == ".."; });
 }
 
+// File names are bytes, and JSON text must be UTF-8: '%' and every byte
+// outside ASCII are written as %XX, so that any name comes back exactly.
+std::string escaped_name(std::string_view bytes) {
+  std::string text;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80 && c != '%')
+      text += c;
+    else
+      text += fmt::format("%{:02X}", byte);
+  }
+  return text;
+}
+
+std::string unescaped_name(std::string_view text) {
+  std::string bytes;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] != '%') {
+      bytes += text[at];
+      continue;
+    }
+    unsigned value = 0;
+    const char* digits = text.data() + at + 1;
+    const bool whole = at + 3 <= text.size() && std::isxdigit(static_cast<unsigned char>(digits[0])) &&
+                       std::isxdigit(static_cast<unsigned char>(digits[1]));
+    if (!whole || std::from_chars(digits, digits + 2, value, 16).ptr != digits + 2)
+      throw std::invalid_argument("a listed name has a broken %XX escape");
+    bytes += static_cast<char>(value);
+    at += 2;
+  }
+  return bytes;
+}
+
 json to_json(const FileState& state) { return {{"size", state.size}, {"sha256", state.sha256}}; }
 
 std::optional<FileState> state_from_json(const json& object, const char* key) {
@@ -90,9 +126,9 @@ std::optional<FileState> state_from_json(const json& object, const char* key) {
 }
 
 json to_json(const HandedOutEntry& entry) {
-  json object{{"name", entry.name.string()},
+  json object{{"name", escaped_name(entry.name.string())},
               {"kind", KindNames[static_cast<std::size_t>(entry.kind)]},
-              {"source", entry.source}};
+              {"source", escaped_name(entry.source)}};
   if (entry.stored) object["stored"] = to_json(*entry.stored);
   if (entry.handedOut) object["handedOut"] = to_json(*entry.handedOut);
   return object;
@@ -100,12 +136,12 @@ json to_json(const HandedOutEntry& entry) {
 
 HandedOutEntry entry_from_json(const json& object) {
   HandedOutEntry entry;
-  entry.name = object.at("name").get<std::string>();
+  entry.name = unescaped_name(object.at("name").get<std::string>());
   if (!is_plain_relative_name(entry.name)) throw std::invalid_argument("a listed name leaves its folder");
   const auto kind = std::find(KindNames.begin(), KindNames.end(), object.at("kind").get<std::string>());
   if (kind == KindNames.end()) throw std::invalid_argument("unknown kind of entry");
   entry.kind = static_cast<HandOutKind>(kind - KindNames.begin());
-  entry.source = object.at("source").get<std::string>();
+  entry.source = unescaped_name(object.at("source").get<std::string>());
   entry.stored = state_from_json(object, "stored");
   entry.handedOut = state_from_json(object, "handedOut");
   return entry;

@@ -63,8 +63,7 @@ class HandOutFolder {
   // Lists an entry that is about to be written under `name`; an opened
   // copy keeps the state of its source now.
   void list(const std::filesystem::path& name, HandOutKind kind, const std::string& source);
-  // Writes the manifest whole (0600). Throws what AtomicFileWriter throws,
-  // and nlohmann::json's error for a name that is not UTF-8.
+  // Writes the manifest whole (0600). Throws what AtomicFileWriter throws.
   void save_manifest() const;
   // Takes what the listed files hold now as handed out and saves the
   // manifest. A listed file that was not written stays unhanded.

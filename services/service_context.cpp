@@ -57,7 +57,7 @@ void start_services(ServiceContext& context, std::string_view homeFolder) {
   // progress: a temporary file found is the remains of an earlier run unless
   // another program on this drive still holds it open. The queues exist
   // already, so the event log receives what is removed.
-  remove_unfinished_files(context);
+  remove_unfinished_files(context.homePath);
   for (std::size_t index = 0; index < SubscriptionCount; ++index)
     context.subscriptions[index].worker = std::jthread(table[index].worker, std::ref(context));
 }

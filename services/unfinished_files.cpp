@@ -7,7 +7,6 @@
 #include "engine/file_io.h"
 #include "services/drive_paths.h"
 #include "services/drive_removal.h"
-#include "services/service_context.h"
 #include "services/service_log.h"
 
 namespace morva {
@@ -26,10 +25,10 @@ bool is_own_unfinished_file(const fs::path& path) {
          status.st_uid == ::geteuid() && !isTemporaryFileInUse(path);
 }
 
-void remove_unfinished_file(const ServiceContext& context, const fs::path& path) {
+void remove_unfinished_file(const fs::path& root, const fs::path& path) {
   std::string failure;
   try {
-    if (remove_file_from_drive(context, path, "left in place"))
+    if (remove_file_below(root, path.lexically_relative(root), "left in place"))
       publish_log(fmt::format("Removed unfinished temporary file {} left by an earlier run", path.string()));
     return;
   } catch (const fs::filesystem_error& error) {
@@ -42,13 +41,12 @@ void remove_unfinished_file(const ServiceContext& context, const fs::path& path)
 
 }  // namespace
 
-void remove_unfinished_files(const ServiceContext& context) {
-  const fs::path& home = context.homePath;
+void remove_unfinished_files(const fs::path& home) {
   std::error_code error;
   // Links to folders are not followed, so the search stays inside the drive.
   fs::recursive_directory_iterator entry(home, fs::directory_options::skip_permission_denied, error);
   for (; !error && entry != fs::recursive_directory_iterator(); entry.increment(error))
-    if (is_own_unfinished_file(entry->path())) remove_unfinished_file(context, entry->path());
+    if (is_own_unfinished_file(entry->path())) remove_unfinished_file(home, entry->path());
   if (error)
     publish_log(fmt::format("ERROR: the search for unfinished temporary files in {} broke off: {}", home.string(),
                             error.message()));

@@ -9,15 +9,14 @@
 
 namespace morva {
 
-struct ServiceContext;
-
-// Removes every such temporary file below the home folder: only regular
+// Removes every such temporary file below `home` (the drive's home folder,
+// or the private folder of handed-out files): only regular
 // files owned by this user, found and removed without following links. Publishes "Log"
 // with "Removed unfinished temporary file <path> left by an earlier run"
 // for each, and an "ERROR: " line for one that cannot be removed or a part
 // of the tree that cannot be searched; never throws for either. Call it
 // while no worker writes, because it cannot tell a write in progress from
 // an interrupted one.
-void remove_unfinished_files(const ServiceContext& context);
+void remove_unfinished_files(const std::filesystem::path& home);
 
 }  // namespace morva
