@@ -92,7 +92,9 @@ class InnerMessageSink final : public ByteSink {
 
 std::unique_ptr<ByteSource> encryptionInput(char form, const std::string& path, const std::string& endMarker) {
   if (form == 'f') return std::make_unique<FileSource>(path);
-  return std::make_unique<StringSource>(base64Decode(readMarkedText(std::cin, endMarker)));
+  std::string text = readMarkedText(std::cin, endMarker);  // the plaintext in base64
+  const ScopedTextWipe wipe(text);
+  return std::make_unique<StringSource>(base64Decode(text));
 }
 
 // The encrypted file form, from a file or rebuilt from the standard-input lines.
@@ -157,7 +159,7 @@ void KeyEngine::open(ByteSource& body, ByteSink& out) {
 
 void KeyEngine::encrypt(const std::string& inputOverride, const std::string& outputOverride) {
   requireCipher(cipher);
-  outputBuffer.clear();
+  wipeText(outputBuffer);
   auto input = encryptionInput(ioConfig.empty() ? '\0' : ioConfig[0], inputOverride.empty() ? textPath : inputOverride,
                                endMarker);
 
@@ -195,7 +197,7 @@ void KeyEngine::encrypt(const std::string& inputOverride, const std::string& out
 
 void KeyEngine::decrypt(const std::string& inputOverride, const std::string& outputOverride) {
   requireCipher(cipher);
-  outputBuffer.clear();
+  wipeText(outputBuffer);
   const std::size_t nonceChars = 2 * nonceBytes(cipher);
   auto input = decryptionInput(ioConfig.empty() ? '\0' : ioConfig[0], inputOverride.empty() ? textPath : inputOverride,
                                endMarker, nonceChars);
@@ -211,14 +213,17 @@ void KeyEngine::decrypt(const std::string& inputOverride, const std::string& out
     return;
   }
   std::string plaintext;
+  const ScopedTextWipe wipePlaintext(plaintext);  // also when the tag does not verify
   StringSink sink(plaintext);
   open(*input, sink);
   decryptNanos = stopwatch.elapsedNanos();
   if (form == '1') {
-    writeLine(std::cout, base64Encode(plaintext));
+    std::string text = base64Encode(plaintext);
+    const ScopedTextWipe wipeEncoded(text);
+    writeLine(std::cout, text);
     writeLine(std::cout, endMarker);
   } else {
-    outputBuffer = std::move(plaintext);
+    outputBuffer.swap(plaintext);
   }
 }
 
