@@ -134,6 +134,17 @@ TEST_F(BindingDialog, ThePinShowsAsDotsUntilTheEyeIsTurnedOn) {
   EXPECT_EQ(pinEdit->pin(), "123456");
 }
 
+TEST_F(BindingDialog, TakingThePinOverwritesTheEditsText) {
+  start_with_keypic();
+  veltBindDlg bindDialog(&dialog(), context(), dialog().keypicView(), "sky.ppm");
+  auto* pinEdit = bindDialog.findChild<QLineEdit*>("pinEdit");
+  QTest::keyClicks(pinEdit, "4711 123456");
+  const QString held = pinEdit->text();  // shares the edit's storage
+  bindDialog.accept();
+  EXPECT_EQ(bindDialog.pinText, "4711 123456");
+  EXPECT_EQ(held, QString(11, QChar(0)));
+}
+
 TEST_F(BindingDialog, AnAcceptedPinBecomesTheFourBindingEvents) {
   start_with_keypic();
   const std::string folder = fs::current_path().string();

@@ -151,6 +151,14 @@ TEST_F(EntropyExplorer, OpensWithARandomSixDigitPinAllAvailableAndLowxor) {
   EXPECT_EQ(ee.grab().toImage().pixelColor(ee.iconPosition + QPoint(64, 64)), thumbnail.pixelColor(64, 64));
 }
 
+TEST_F(EntropyExplorer, EndingOverwritesThePinEditsText) {
+  auto ee = explorer("tiny.ppm");
+  const QString held = ee->findChild<QLineEdit*>("pinEdit")->text();  // shares the edit's storage
+  ASSERT_EQ(held.size(), 6);
+  ee.reset();
+  EXPECT_EQ(held, QString(6, QChar(0)));
+}
+
 TEST_F(EntropyExplorer, TheMainWindowRunsItModallyAndItPublishesNothing) {
   BusRecorder recorder;
   bool shown = false;
