@@ -12,7 +12,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <stdexcept>
@@ -89,11 +88,7 @@ struct Drive {
     morva::set_main_window(window);
     morva::start_services(context, home.string());
     context.verboseLogging = false;
-    const fs::path ppm = dir.path() / "keypic.ppm";
-    morva::test::writeNoisyPpm(ppm, 4000, 3000, 11);
-    const std::string command =
-        "cjpeg -quality 90 -outfile '" + (home / ".keypics" / "keypic.jpg").string() + "' '" + ppm.string() + "'";
-    if (std::system(command.c_str()) != 0) throw std::runtime_error("cjpeg failed");
+    morva::test::writeNoisyJpeg(home / ".keypics" / "keypic.jpg", 4000, 3000, 11);
     const auto expiry = std::chrono::duration_cast<std::chrono::seconds>(
         std::chrono::system_clock::now().time_since_epoch() + std::chrono::hours(10));
     rms::publish_group({rms::Event("KeyPicBind1", home.string()), rms::Event("KeyPicBind2", "keypic.jpg"),

@@ -7,9 +7,7 @@
 #include <cryptopp/sha.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <stdexcept>
 #include <unordered_set>
 
 #include "engine/key_engine.h"
@@ -23,11 +21,7 @@ constexpr std::uint64_t kHeight = 3000;
 struct Keypic {
   morva::test::TempDir dir;
   std::string path = dir / "keypic.jpg";
-  Keypic() {
-    morva::test::writeNoisyPpm(dir / "keypic.ppm", kWidth, kHeight, 11);
-    const std::string command = "cjpeg -quality 90 -outfile '" + path + "' '" + (dir / "keypic.ppm") + "'";
-    if (std::system(command.c_str()) != 0) throw std::runtime_error("cjpeg failed");
-  }
+  Keypic() { morva::test::writeNoisyJpeg(path, kWidth, kHeight, 11); }
 };
 
 const Keypic& keypic() {

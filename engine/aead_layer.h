@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/byte_stream.h"
+#include "engine/secret_bytes.h"
 
 namespace morva {
 
@@ -53,7 +54,7 @@ class OpeningSink final : public ByteSink {
 
   std::unique_ptr<CryptoPP::AuthenticatedSymmetricCipher> cipher_;
   ByteSink& next_;
-  std::vector<std::uint8_t> buffer_;
+  SecretBytes buffer_;  // plaintext
   std::uint8_t held_[kTagBytes] = {};
   std::size_t heldCount_ = 0;
 };

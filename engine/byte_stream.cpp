@@ -1,7 +1,5 @@
 #include "engine/byte_stream.h"
 
-#include <vector>
-
 namespace morva {
 namespace {
 
@@ -9,8 +7,19 @@ constexpr std::size_t kChunk = 1 << 20;
 
 }  // namespace
 
+void StringSink::write(const std::uint8_t* data, std::size_t size) {
+  if (target_.capacity() - target_.size() < size) {
+    std::string grown;
+    grown.reserve(std::max(target_.size() + size, 2 * target_.capacity()));
+    grown = target_;
+    wipeText(target_);
+    target_.swap(grown);
+  }
+  target_.append(reinterpret_cast<const char*>(data), size);
+}
+
 void pump(ByteSource& source, std::uint64_t count, ByteSink& sink) {
-  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(count, kChunk)));
+  SecretBytes buffer(static_cast<std::size_t>(std::min<std::uint64_t>(count, kChunk)));
   while (count > 0) {
     const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(count, buffer.size()));
     source.read(buffer.data(), n);

@@ -92,7 +92,9 @@ class InnerMessageSink final : public ByteSink {
 
 std::unique_ptr<ByteSource> encryptionInput(char form, const std::string& path, const std::string& endMarker) {
   if (form == 'f') return std::make_unique<FileSource>(path);
-  return std::make_unique<StringSource>(base64Decode(readMarkedText(std::cin, endMarker)));
+  std::string text = readMarkedText(std::cin, endMarker);  // the plaintext in base64
+  const ScopedTextWipe wipe(text);
+  return std::make_unique<StringSource>(base64Decode(text));
 }
 
 // The encrypted file form, from a file or rebuilt from the standard-input lines.
@@ -160,7 +162,7 @@ void KeyEngine::encrypt(const std::string& inputOverride, const std::string& out
   // A key given with "-key" is the caller's choice; a harvest is judged here.
   if (poolHarvested)
     if (const auto weak = weakKeysMessage()) throw std::domain_error(*weak);
-  outputBuffer.clear();
+  wipeText(outputBuffer);
   auto input = encryptionInput(ioConfig.empty() ? '\0' : ioConfig[0], inputOverride.empty() ? textPath : inputOverride,
                                endMarker);
 
@@ -198,7 +200,7 @@ void KeyEngine::encrypt(const std::string& inputOverride, const std::string& out
 
 void KeyEngine::decrypt(const std::string& inputOverride, const std::string& outputOverride) {
   requireCipher(cipher);
-  outputBuffer.clear();
+  wipeText(outputBuffer);
   const std::size_t nonceChars = 2 * nonceBytes(cipher);
   auto input = decryptionInput(ioConfig.empty() ? '\0' : ioConfig[0], inputOverride.empty() ? textPath : inputOverride,
                                endMarker, nonceChars);
@@ -214,14 +216,17 @@ void KeyEngine::decrypt(const std::string& inputOverride, const std::string& out
     return;
   }
   std::string plaintext;
+  const ScopedTextWipe wipePlaintext(plaintext);  // also when the tag does not verify
   StringSink sink(plaintext);
   open(*input, sink);
   decryptNanos = stopwatch.elapsedNanos();
   if (form == '1') {
-    writeLine(std::cout, base64Encode(plaintext));
+    std::string text = base64Encode(plaintext);
+    const ScopedTextWipe wipeEncoded(text);
+    writeLine(std::cout, text);
     writeLine(std::cout, endMarker);
   } else {
-    outputBuffer = std::move(plaintext);
+    outputBuffer.swap(plaintext);
   }
 }
 

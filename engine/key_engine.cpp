@@ -31,6 +31,7 @@ KeyEngine::KeyEngine(int count, const char* const* arguments) { parseArguments(c
 
 KeyEngine::~KeyEngine() {
   wipeText(pin);
+  wipeText(outputBuffer);  // the plaintext of a decryption into memory
   wipeDigits(pinDigits);
   // The generator can be stepped back to its seed, which with the keypic
   // gives the keys again.

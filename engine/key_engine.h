@@ -29,7 +29,8 @@ class KeyEngine {
 
   KeyEngine();
   KeyEngine(int count, const char* const* arguments);
-  // Wipes the PIN, its digits, the keys and the draw generator's state.
+  // Wipes the PIN, its digits, the keys, the draw generator's state and the
+  // output buffer.
   ~KeyEngine();
   KeyEngine(const KeyEngine&) = default;
   KeyEngine(KeyEngine&&) = default;

@@ -40,6 +40,18 @@ inline void wipeText(std::string& text) {
   text.clear();
 }
 
+// Wipes a string when the scope ends, however it ends.
+class ScopedTextWipe {
+ public:
+  explicit ScopedTextWipe(std::string& text) : text_(text) {}
+  ~ScopedTextWipe() { wipeText(text_); }
+  ScopedTextWipe(const ScopedTextWipe&) = delete;
+  ScopedTextWipe& operator=(const ScopedTextWipe&) = delete;
+
+ private:
+  std::string& text_;
+};
+
 // Text such as a PIN, wiped when it ends. A string keeps a short text inside
 // itself, out of its allocator's reach, so the bytes are kept in a wiping
 // vector instead, with a terminating null so that the text can stand in an

@@ -9,6 +9,7 @@
 
 #include "services/file_engine.h"
 #include "services/file_identity.h"
+#include "services/secret_tags.h"
 #include "services/service_context.h"
 #include "services/service_log.h"
 #include "services/utc_text.h"
@@ -55,7 +56,7 @@ BindingLookup find_binding(ServiceContext& context, std::string_view folder, boo
 void bind_folder(ServiceContext& context, std::string folder, std::string keypic, SecretText pin,
                  std::int64_t expirySeconds) {
   const std::int64_t expiry = std::clamp(expirySeconds, FirstExpirySecond, LastExpirySecond) * TicksPerSecond;
-  publish_log(fmt::format("Creating binding for PIN ****** valid until {} UTC", utc_text_with_ticks(expiry)));
+  publish_log(fmt::format("Creating binding for PIN {} valid until {} UTC", SecretMask, utc_text_with_ticks(expiry)));
   std::lock_guard lock(context.bindingsLock);
   context.bindings.insert_or_assign(std::move(folder), Binding{expiry, std::move(pin), std::move(keypic)});
 }

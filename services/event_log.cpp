@@ -6,6 +6,7 @@
 
 #include "engine/secret_bytes.h"
 #include "services/main_window.h"
+#include "services/secret_tags.h"
 #include "services/service_context.h"
 #include "services/utc_text.h"
 #include "services/worker_loop.h"
@@ -39,8 +40,9 @@ std::string log_data_text(const rms::Value& value) { return std::visit(DataText{
 std::optional<std::string> log_line(std::string_view tag, const rms::Value& value,
                                     std::chrono::system_clock::time_point now, bool verbose) {
   if (tag.starts_with("Log")) return fmt::format("{} {}\n", utc_text(now), log_data_text(value));
-  if (verbose) return fmt::format("{} AutoLOG: tag={} data={}\n", utc_text(now), tag, log_data_text(value));
-  return std::nullopt;
+  if (!verbose) return std::nullopt;
+  const std::string data = carries_secret(tag) ? log_data_text(std::string(SecretMask)) : log_data_text(value);
+  return fmt::format("{} AutoLOG: tag={} data={}\n", utc_text(now), tag, data);
 }
 
 void log_event(ServiceContext& context, const rms::Value& value, std::string_view tag) {

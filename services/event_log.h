@@ -6,6 +6,8 @@
 //   "<UTC time> <text padded to 132>\n"                      for a tag that begins with "Log"
 //   "<UTC time> AutoLOG: tag=<tag> data=<data text>\n"       for any other tag, while verbose
 // The time is "2024-05-01 13:00:00", in UTC whatever the process's time zone.
+// The data of an event that carries a secret (services/secret_tags.h) is
+// shown as the mask, never as it is.
 
 #include <chrono>
 #include <optional>

@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <string>
 #include <system_error>
-#include <vector>
 
 #include "engine/file_io.h"
+#include "engine/secret_bytes.h"
 
 namespace morva {
 
@@ -36,7 +36,7 @@ void claim_name(const fs::path& temporary, const fs::path& source, const fs::pat
 int copy_bytes(const fs::path& source, int descriptor) {
   const int input = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
   if (input < 0) return errno;
-  std::vector<std::uint8_t> buffer(std::size_t{1} << 20);
+  SecretBytes buffer(std::size_t{1} << 20);  // a plain file's bytes may pass here
   int error = 0;
   for (;;) {
     const ssize_t got = ::read(input, buffer.data(), buffer.size());

@@ -11,7 +11,9 @@
 namespace morva {
 
 // The message that refuses a PIN, or nothing for a PIN that may be bound: at
-// least 6 bytes of UTF-8, the last 6 of them ASCII digits.
+// least 6 bytes of UTF-8, the last 6 of them ASCII digits. The message shows
+// the mask in the PIN's place: it goes to the log and to the Entropy
+// Explorer's pane.
 std::optional<std::string> pin_refusal(std::string_view pin);
 
 // The minutes of a duration choice: 0 gives 2, 1 gives 10, any other 59.

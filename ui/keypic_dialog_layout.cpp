@@ -3,6 +3,7 @@
 #include <QLineEdit>
 
 #include "ui/dialog_units.h"
+#include "ui/pin_edit.h"
 
 namespace morva {
 
@@ -12,12 +13,12 @@ constexpr int IconSize = 128;
 
 }  // namespace
 
-QLineEdit* add_keypic_and_pin_edits(QWidget& dialog, const DialogUnits& units, const std::string& keypicName) {
+PinEdit* add_keypic_and_pin_edits(QWidget& dialog, const DialogUnits& units, const std::string& keypicName) {
   auto* keypicEdit = new QLineEdit(QString::fromStdString(keypicName), &dialog);
   keypicEdit->setObjectName("keypicEdit");
   keypicEdit->setReadOnly(true);
   keypicEdit->setGeometry(units.rect(14, 14, 280, 14));
-  auto* pinEdit = new QLineEdit(&dialog);
+  auto* pinEdit = new PinEdit(&dialog);
   pinEdit->setObjectName("pinEdit");
   pinEdit->setGeometry(units.rect(14, 36, 280, 14));
   return pinEdit;

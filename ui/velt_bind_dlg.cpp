@@ -2,7 +2,6 @@
 
 #include <QGroupBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -12,6 +11,7 @@
 #include "ui/dialog_units.h"
 #include "ui/keypic_dialog_layout.h"
 #include "ui/keypic_view.h"
+#include "ui/pin_edit.h"
 
 namespace morva {
 
@@ -63,7 +63,8 @@ veltBindDlg::veltBindDlg(QWidget* parent, ServiceContext& context, const KeypicV
 }
 
 void veltBindDlg::accept() {
-  pinText = pinEdit_->text().toStdString();
+  pinText = pinEdit_->pin();
+  pinEdit_->wipe();
   for (int choice = 0; choice < 3; ++choice)
     if (durations_[choice]->isChecked()) durationChoice = choice;
   QDialog::accept();

@@ -9,12 +9,14 @@
 #include <cstdint>
 #include <string>
 
-class QLineEdit;
+#include "engine/secret_bytes.h"
+
 class QRadioButton;
 
 namespace morva {
 
 class KeypicView;
+class PinEdit;
 struct ServiceContext;
 
 class veltBindDlg : public QDialog {
@@ -28,8 +30,8 @@ class veltBindDlg : public QDialog {
   // The image index of the keypic's thumbnail, 0 when none is recorded.
   std::int64_t iconIndex = 0;
   const std::string keypicName;
-  // Set by OK.
-  std::string pinText;
+  // Set by OK; the edit is emptied then.
+  SecretText pinText;
   // 0 "2 minutes", 1 "10 minutes", 2 "59 minutes".
   std::int32_t durationChoice = 0;
   // Top-left corner of the thumbnail, in pixels.
@@ -41,7 +43,7 @@ class veltBindDlg : public QDialog {
 
  private:
   const KeypicView& keypics_;
-  QLineEdit* pinEdit_;
+  PinEdit* pinEdit_;
   std::array<QRadioButton*, 3> durations_{};
 };
 

@@ -209,11 +209,11 @@ void VeltDlg::ShowBindingDialog(const std::string& keypicName) {
   reporting_failures([&] {
     veltBindDlg dialog(this, context_, *keypicView_, keypicName);
     if (dialog.exec() != QDialog::Accepted) return;
-    if (const std::optional<std::string> refusal = pin_refusal(dialog.pinText)) {
+    if (const std::optional<std::string> refusal = pin_refusal(dialog.pinText.view())) {
       publish_log(*refusal);
       return;
     }
-    publish_binding(std::filesystem::current_path().string(), keypicName, dialog.pinText,
+    publish_binding(std::filesystem::current_path().string(), keypicName, dialog.pinText.view(),
                     binding_expiry(ticks_since_1970(context_.clock()), dialog.durationChoice));
   });
 }

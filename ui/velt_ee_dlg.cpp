@@ -7,7 +7,6 @@
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -30,6 +29,7 @@
 #include "ui/harvest_report.h"
 #include "ui/keypic_dialog_layout.h"
 #include "ui/keypic_view.h"
+#include "ui/pin_edit.h"
 #include "ui/reporting_failures.h"
 #include "ui/velt_dlg.h"
 
@@ -103,20 +103,20 @@ VeltEEDlg::VeltEEDlg(QWidget* parent, ServiceContext& context, const KeypicView&
 }
 
 void VeltEEDlg::takeControls() {
-  pinText = pinEdit_->text().toStdString();
+  pinText = pinEdit_->pin();
   modeIndex = modeCombo_->currentIndex();
   countIndex = countCombo_->currentIndex();
 }
 
 void VeltEEDlg::showMembers() {
-  pinEdit_->setText(QString::fromStdString(pinText));
+  pinEdit_->setPin(pinText.view());
   modeCombo_->setCurrentIndex(modeIndex);
   countCombo_->setCurrentIndex(countIndex);
 }
 
 void VeltEEDlg::OnBnClickedHarvest() {
   takeControls();
-  if (const std::optional<std::string> refusal = pin_refusal(pinText)) {
+  if (const std::optional<std::string> refusal = pin_refusal(pinText.view())) {
     appendOutput(*refusal);
     return;
   }

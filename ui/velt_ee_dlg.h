@@ -16,13 +16,13 @@
 #include "engine/secret_bytes.h"
 
 class QComboBox;
-class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 
 namespace morva {
 
 class KeypicView;
+class PinEdit;
 struct ServiceContext;
 
 class VeltEEDlg : public QDialog {
@@ -45,7 +45,7 @@ class VeltEEDlg : public QDialog {
 
   // The file name of the keypic in the current folder's ".keypics".
   const std::string keypicName;
-  std::string pinText;
+  SecretText pinText;
   // 0 lowxor, 1 pixelxor, 2 lowmerge, 3 product, 4 colorcode, 5 simplepix.
   std::int32_t modeIndex = 0;
   // 0 "512", 1 "1024", 2 "2048", 3 "3072", 4 "4096", 5 "ALL available".
@@ -72,7 +72,7 @@ class VeltEEDlg : public QDialog {
   std::optional<std::string> askSavePath(const std::string& proposedName);
 
   const KeypicView& keypics_;
-  QLineEdit* pinEdit_;
+  PinEdit* pinEdit_;
   QComboBox* modeCombo_;
   QComboBox* countCombo_;
   QPlainTextEdit* output_;

@@ -12,7 +12,9 @@ namespace morva::test {
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::Contains;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 constexpr std::int64_t TicksPerSecond = 10'000'000;
 
@@ -164,6 +166,11 @@ TEST_F(BindWorkerTest, MakesABindingAndHidesThePinInItsMessage) {
 
   EXPECT_EQ(window_->wait_for_log_line("Creating binding"),
             log_pane_line("Creating binding for PIN ****** valid until 2024-05-01 13:02:00.0000000 UTC"));
+  // Verbose logging traces every event of the request, the PIN's masked.
+  ASSERT_TRUE(context_->verboseLogging);
+  EXPECT_TRUE(window_->wait_for_log_line("AutoLOG: tag=KeyPicBind4"));
+  EXPECT_THAT(window_->log_lines(), Contains(HasSubstr("AutoLOG: tag=KeyPicBind3 data=****** ")));
+  EXPECT_THAT(window_->log_lines(), Not(Contains(HasSubstr("98765432"))));
   const auto binding = binding_with_pin(folder, "98765432");
   ASSERT_TRUE(binding);
   EXPECT_EQ(binding->expiry, seconds * TicksPerSecond);

@@ -1,11 +1,28 @@
 #include <gmock/gmock.h>
 
 #include "drive_fixture.h"
+#include "released_blocks.h"
+#include "services/no_overwrite_copy.h"
+#include "test_files.h"
 
 namespace morva::test {
 namespace {
 
 const std::string Nonce = "0123456789abcdefABCDEF0123456789";
+
+// The copy pump carries keypics as well as drive files: its buffers are
+// wiped before they go back.
+TEST(NoOverwriteCopy, NoReleasedBlockHoldsTheCopiedBytes) {
+  TempDir dir;
+  const std::string bytes = patternBytes(300000, 17);  // within one read
+  writeFile(dir / "keypic.ppm", bytes);
+  {
+    const ReleasedBlockWatch watch(std::string_view(bytes).substr(0, 64));
+    copy_without_overwrite(dir / "keypic.ppm", dir / "copy.ppm");
+    EXPECT_EQ(watch.blocksHoldingPattern(), 0u);
+  }
+  EXPECT_EQ(readFile(dir / "copy.ppm"), bytes);
+}
 
 struct RefusedCase {
   const char* name;

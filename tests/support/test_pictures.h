@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 #include "test_files.h"
@@ -34,6 +36,18 @@ inline void writeNoisyPpm(const std::filesystem::path& path, std::uint64_t width
       rgb[c] = static_cast<std::uint8_t>((x * (c + 1) + y * (3 - c)) / 4 + (state >> 27));
     }
   });
+}
+
+// The same picture as a JPEG of quality 90, by way of cjpeg (Debian package
+// libjpeg-turbo-progs); the PPM is made beside it and removed.
+inline void writeNoisyJpeg(const std::filesystem::path& path, std::uint64_t width, std::uint64_t height,
+                           unsigned seed = 1) {
+  const std::filesystem::path ppm = path.string() + ".ppm";
+  writeNoisyPpm(ppm, width, height, seed);
+  const std::string command = "cjpeg -quality 90 -outfile '" + path.string() + "' '" + ppm.string() + "'";
+  const int status = std::system(command.c_str());
+  std::filesystem::remove(ppm);
+  if (status != 0) throw std::runtime_error("cjpeg failed");
 }
 
 }  // namespace morva::test

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QStyle>
 #include <optional>
 #include <string>
 #include <variant>
@@ -12,6 +14,7 @@
 #include "test_pictures.h"
 #include "ui/binding_request.h"
 #include "ui/dialog_units.h"
+#include "ui/pin_edit.h"
 #include "ui/velt_bind_dlg.h"
 #include "ui_fixture.h"
 
@@ -30,11 +33,12 @@ TEST(BindingRequest, ChecksTheLastSixBytesOfThePin) {
       {"\xC3\xA9t\xC3\xA9"
        "000000",
        std::nullopt},
-      {"12345", "ERROR: PIN '12345' is less than 6 characters!\n"},
-      {"", "ERROR: PIN '' is less than 6 characters!\n"},
-      {"12345a", "ERROR: illegal PIN '12345a'\n"},
-      {"1234\xC3\xA9", "ERROR: illegal PIN '1234\xC3\xA9'\n"},
-      {"123 456", "ERROR: illegal PIN '123 456'\n"},
+      // The refusal goes to the log: the PIN is masked, whatever its length.
+      {"12345", "ERROR: PIN '******' is less than 6 characters!\n"},
+      {"", "ERROR: PIN '******' is less than 6 characters!\n"},
+      {"12345a", "ERROR: illegal PIN '******'\n"},
+      {"1234\xC3\xA9", "ERROR: illegal PIN '******'\n"},
+      {"123 456", "ERROR: illegal PIN '******'\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(pin_refusal(c.pin), c.refusal) << c.pin;
 }
@@ -108,6 +112,37 @@ TEST_F(BindingDialog, ShowsTheKeypicAndTakesThePinWithTwoMinutesOnEnter) {
   EXPECT_EQ(bindDialog.result(), QDialog::Accepted);
   EXPECT_EQ(bindDialog.pinText, "4711 123456");
   EXPECT_EQ(bindDialog.durationChoice, 0);
+  // Taken, the PIN does not stay in the edit.
+  EXPECT_TRUE(bindDialog.findChild<QLineEdit*>("pinEdit")->text().isEmpty());
+}
+
+TEST_F(BindingDialog, ThePinShowsAsDotsUntilTheEyeIsTurnedOn) {
+  start_with_keypic();
+  veltBindDlg bindDialog(&dialog(), context(), dialog().keypicView(), "sky.ppm");
+  auto* pinEdit = bindDialog.findChild<PinEdit*>("pinEdit");
+  ASSERT_NE(pinEdit, nullptr);
+  QTest::keyClicks(pinEdit, "123456");
+  EXPECT_EQ(pinEdit->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(pinEdit->displayText(),
+            QString(6, QChar(pinEdit->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter))));
+  ASSERT_TRUE(pinEdit->actions().contains(pinEdit->showAction()));
+  EXPECT_FALSE(pinEdit->showAction()->icon().isNull());
+  pinEdit->showAction()->trigger();
+  EXPECT_EQ(pinEdit->displayText(), "123456");
+  pinEdit->showAction()->trigger();
+  EXPECT_EQ(pinEdit->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(pinEdit->pin(), "123456");
+}
+
+TEST_F(BindingDialog, TakingThePinOverwritesTheEditsText) {
+  start_with_keypic();
+  veltBindDlg bindDialog(&dialog(), context(), dialog().keypicView(), "sky.ppm");
+  auto* pinEdit = bindDialog.findChild<QLineEdit*>("pinEdit");
+  QTest::keyClicks(pinEdit, "4711 123456");
+  const QString held = pinEdit->text();  // shares the edit's storage
+  bindDialog.accept();
+  EXPECT_EQ(bindDialog.pinText, "4711 123456");
+  EXPECT_EQ(held, QString(11, QChar(0)));
 }
 
 TEST_F(BindingDialog, AnAcceptedPinBecomesTheFourBindingEvents) {
@@ -134,6 +169,9 @@ TEST_F(BindingDialog, AnAcceptedPinBecomesTheFourBindingEvents) {
   }
   ASSERT_TRUE(wait_for_log("Creating binding for PIN"));
   EXPECT_TRUE(wait_until([&] { return find_binding(context(), folder, true).found; }));
+  // Verbose logging, on from the start, traces the PIN's event masked.
+  EXPECT_TRUE(wait_for_log("AutoLOG: tag=KeyPicBind3 data=****** "));
+  EXPECT_EQ(log_text().find("654321"), std::string::npos);
 }
 
 TEST_F(BindingDialog, ARefusedPinOrCancelBindsNothing) {
@@ -143,8 +181,9 @@ TEST_F(BindingDialog, ARefusedPinOrCancelBindsNothing) {
   bind("12345x");
   bind(std::nullopt);
   EXPECT_TRUE(recorder.take("KeyPicBind").empty());
-  EXPECT_TRUE(wait_for_log("ERROR: PIN '12345' is less than 6 characters!"));
-  EXPECT_TRUE(wait_for_log("ERROR: illegal PIN '12345x'"));
+  EXPECT_TRUE(wait_for_log("ERROR: PIN '******' is less than 6 characters!"));
+  EXPECT_TRUE(wait_for_log("ERROR: illegal PIN '******'"));
+  EXPECT_EQ(log_text().find("'12345"), std::string::npos);
   EXPECT_FALSE(find_binding(context(), fs::current_path().string(), true).found);
 }
 

@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 #include "ui/dialog_units.h"
 #include "ui/harvest_report.h"
 #include "ui/keypic_dialog_layout.h"
+#include "ui/pin_edit.h"
 #include "ui/velt_ee_dlg.h"
 #include "ui_fixture.h"
 
@@ -117,6 +119,12 @@ TEST_F(EntropyExplorer, OpensWithARandomSixDigitPinAllAvailableAndLowxor) {
   EXPECT_EQ(keypicEdit->text(), "tiny.ppm");
   EXPECT_TRUE(keypicEdit->isReadOnly());
   EXPECT_TRUE(std::regex_match(ee.findChild<QLineEdit*>("pinEdit")->text().toStdString(), std::regex("[0-9]{6}")));
+  // The offered PIN is as secret as a typed one: dots, with the eye to show it.
+  auto* pinEdit = ee.findChild<PinEdit*>("pinEdit");
+  ASSERT_NE(pinEdit, nullptr);
+  EXPECT_EQ(pinEdit->echoMode(), QLineEdit::Password);
+  pinEdit->showAction()->trigger();
+  EXPECT_EQ(pinEdit->displayText(), pinEdit->text());
 
   const auto items = [&](const char* name) {
     Lines texts;
@@ -143,6 +151,14 @@ TEST_F(EntropyExplorer, OpensWithARandomSixDigitPinAllAvailableAndLowxor) {
   EXPECT_EQ(ee.grab().toImage().pixelColor(ee.iconPosition + QPoint(64, 64)), thumbnail.pixelColor(64, 64));
 }
 
+TEST_F(EntropyExplorer, EndingOverwritesThePinEditsText) {
+  auto ee = explorer("tiny.ppm");
+  const QString held = ee->findChild<QLineEdit*>("pinEdit")->text();  // shares the edit's storage
+  ASSERT_EQ(held.size(), 6);
+  ee.reset();
+  EXPECT_EQ(held, QString(6, QChar(0)));
+}
+
 TEST_F(EntropyExplorer, TheMainWindowRunsItModallyAndItPublishesNothing) {
   BusRecorder recorder;
   bool shown = false;
@@ -166,9 +182,9 @@ TEST_F(EntropyExplorer, ChecksTheLastSixCharactersOfThePin) {
     const char* pin;
     const char* output;
   } refused[] = {
-      {"12345", "ERROR: PIN '12345' is less than 6 characters!\n"},
-      {"12345a", "ERROR: illegal PIN '12345a'\n"},
-      {"123 456", "ERROR: illegal PIN '123 456'\n"},
+      {"12345", "ERROR: PIN '******' is less than 6 characters!\n"},
+      {"12345a", "ERROR: illegal PIN '******'\n"},
+      {"123 456", "ERROR: illegal PIN '******'\n"},
   };
   for (const auto& c : refused) {
     EXPECT_EQ(harvest(*ee, c.pin, LowXor, AllAvailable), c.output);
