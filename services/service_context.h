@@ -21,6 +21,7 @@
 #include <string_view>
 #include <thread>
 
+#include "bus/arena.h"
 #include "bus/queue.h"
 #include "bus/rms_lock.h"
 #include "engine/pixel_image.h"
@@ -84,6 +85,10 @@ struct ServiceContext {
   // copied into its store before it gives up. Tests shorten it before
   // start_services.
   std::chrono::milliseconds keypicArrivalWait{30'000};
+
+  // Pages of the bus arena, when this is the process's first start: the
+  // arena is made once per process. Tests that fill the bus make it small.
+  std::uint32_t busPages = rms::TotalPages;
 
   // The current time for binding expiries and log lines. Tests replace it
   // before start_services.
