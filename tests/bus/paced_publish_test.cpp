@@ -14,20 +14,12 @@
 
 namespace {
 
-using bus_test::bus;
+using bus_test::layout;
+using bus_test::make_queue;
 using bus_test::next_tag;
 using namespace std::chrono_literals;
 
 constexpr rms::Pace Patient{4, 60s};
-
-rms::QueueRef make_queue(std::string_view pattern) {
-  bus();
-  rms::QueueRef queue(rms::create_queue(pattern));
-  EXPECT_NE(queue.get(), 0u) << pattern;
-  return queue;
-}
-
-const rms::RMsQueue& layout(const rms::QueueRef& queue) { return rms::queue_at(bus(), queue.get()); }
 
 // Whether the thread is still waiting after a moment's grace.
 bool still_waiting(const std::atomic<bool>& done) {
@@ -45,7 +37,7 @@ TEST(PacedPublish, WaitsWhileAReceivingQueueIsBacklogged) {
   });
   // Four wait in each queue; the fifth waits for both to have room.
   ASSERT_TRUE(still_waiting(done));
-  EXPECT_EQ(layout(queue).writeIndex, 4);
+  EXPECT_EQ(layout(queue).available.load(), 4);
   EXPECT_EQ(next_tag(queue), "PacedA");
   ASSERT_TRUE(still_waiting(done));  // the other queue is still full
   EXPECT_EQ(next_tag(other), "PacedA");
@@ -72,7 +64,7 @@ TEST(PacedPublish, WaitsForRoomThatAReceiverMakes) {
     done = true;
   });
   ASSERT_TRUE(still_waiting(done));
-  EXPECT_EQ(layout(target).writeIndex, 0);
+  EXPECT_EQ(layout(target).available.load(), 0);
   EXPECT_EQ(next_tag(holder), "Hold");
   publisher.join();
   EXPECT_EQ(next_tag(target), "Room");
@@ -124,7 +116,7 @@ TEST(PacedPublish, ConcurrentPacedPublishersLoseNothingAndKeepTheirOrder) {
   const auto receive_all = [&](const rms::QueueRef& queue, int events) {
     std::vector<std::int32_t> next(Publishers, 0);
     for (int k = 0; k < events; ++k) {
-      if (rms::queue_at(bus(), queue.get()).available.load() > Pace.backlog + 1) ++overfull;
+      if (layout(queue).available.load() > Pace.backlog + 1) ++overfull;
       std::string tag;
       std::int32_t value = -1;
       if (queue.receive_fields(tag, value, rms::FieldInteger | rms::FieldTag) != 3) ++faults;

@@ -17,17 +17,10 @@
 namespace {
 
 using bus_test::bus;
+using bus_test::layout;
+using bus_test::make_queue;
 using bus_test::next_tag;
 using namespace std::chrono_literals;
-
-rms::QueueRef make_queue(std::string_view pattern) {
-  bus();
-  rms::QueueRef queue(rms::create_queue(pattern));
-  EXPECT_NE(queue.get(), 0u) << pattern;
-  return queue;
-}
-
-const rms::RMsQueue& layout(const rms::QueueRef& queue) { return rms::queue_at(bus(), queue.get()); }
 
 TEST(Queue, ValuesArriveAsTheirTypeClass) {
   const rms::QueueRef queue = make_queue("Val*");
