@@ -22,8 +22,9 @@ std::string_view fit_for_bus(std::string_view text) {
   return text.substr(0, end);
 }
 
-// The line the event log would write, appended by the caller itself. It may
-// land ahead of lines still queued for the event log.
+// The line the event log would write, on the process's clock, appended by
+// the caller itself. It may land ahead of lines still queued for the event
+// log.
 void write_past_the_bus(std::string_view text) {
   const auto line = log_line("Log", std::string(text), std::chrono::system_clock::now(), false);
   if (const auto window = main_window()) window->AppendLogLine(*line);
