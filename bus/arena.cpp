@@ -43,7 +43,10 @@ std::atomic<Arena*> processArena{nullptr};
 
 }  // namespace
 
-Arena::Arena() {
+Arena::Arena(std::uint32_t pages) {
+  if (pages < CommitStepPages || pages > TotalPages || pages % CommitStepPages != 0)
+    throw std::invalid_argument("rms::initialize: an arena of " + std::to_string(pages) +
+                                " pages; a multiple of 16 up to 1024 is needed");
   void* region = ::mmap(nullptr, RegionBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (region == MAP_FAILED) throw std::runtime_error("rms::initialize failed in ::mmap()");
   base_ = static_cast<std::byte*>(region);
@@ -56,7 +59,7 @@ Arena::Arena() {
     ::munmap(region, RegionBytes);
     throw std::runtime_error("rms::initialize failed in RMsRoot:Initialize()");
   }
-  root_->totalPages = TotalPages;
+  root_->totalPages = pages;
   root_->committedPages = CommitStepPages;
   root_->nextNeverUsedPage = 1;
   committedPages_.store(CommitStepPages, std::memory_order_release);
@@ -177,12 +180,12 @@ std::span<std::byte> Arena::block_address(RMsHandle handle) const {
   return {page_address(page) + (bits & ~(size - 1)), length == 0 ? size : length};
 }
 
-void initialize() {
+void initialize(std::uint32_t pages) {
   static std::mutex once;
   std::lock_guard guard(once);
   if (processArena.load(std::memory_order_acquire) != nullptr)
     throw std::logic_error("rms::initialize: the bus is already initialised");
-  processArena.store(new Arena, std::memory_order_release);
+  processArena.store(new Arena(pages), std::memory_order_release);
 }
 
 Arena& arena() {

@@ -70,8 +70,10 @@ static_assert(sizeof(RMsRoot) == 104);
 class Arena {
  public:
   // Reserves the region and commits the first 64 KB; throws
-  // std::runtime_error naming the call that failed.
-  Arena();
+  // std::runtime_error naming the call that failed. Tests that need a full
+  // arena quickly hand out fewer pages: a multiple of 16 up to TotalPages,
+  // else std::invalid_argument.
+  explicit Arena(std::uint32_t pages = TotalPages);
   ~Arena();
   Arena(const Arena&) = delete;
   Arena& operator=(const Arena&) = delete;
@@ -117,8 +119,9 @@ class Arena {
 
 // Sets up the process-wide arena; runs once, before any other bus operation.
 // Throws std::runtime_error "rms::initialize failed in ..." when the region
-// cannot be had, std::logic_error when the bus is already initialised.
-void initialize();
+// cannot be had, std::logic_error when the bus is already initialised. The
+// page count is for tests, as for the Arena constructor.
+void initialize(std::uint32_t pages = TotalPages);
 
 // The process-wide arena; std::logic_error before rms::initialize.
 Arena& arena();

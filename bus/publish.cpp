@@ -1,4 +1,8 @@
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
 #include <vector>
 
@@ -86,52 +90,176 @@ QueueSet accepting_queues(const Arena& arena, std::string_view tag) {
   return accepting;
 }
 
-// Appends the events that the queue on page accepts. They are stored past
-// the write index first and become visible together; when one of them finds
-// no room, the ones stored so far are freed and the queue gets none. The
-// receiver is signalled only when nothing was available before: it waits
-// only then, and whoever raised the count from 0 has woken it.
-void push_run(Arena& arena, std::uint32_t page, std::span<const Event> events, std::span<const QueueSet> accepting) {
-  const auto accepts = [&](std::size_t k) { return accepting[k].test(page) && in_range(events[k]); };
+// A run stored past a queue's write index, not yet visible to its receiver;
+// the queue's item lock stays held until the run is committed or undone.
+struct StagedRun {
+  RMsQueue* queue;
+  std::int32_t first;
+  std::int32_t end;
+};
+
+std::vector<StagedRun>& staged_lists() {
+  thread_local std::vector<StagedRun> lists;
+  return lists;
+}
+
+enum class Staging { Staged, Skipped, Backlogged, NoRoom };
+
+// Frees what was stored of a run and lets its queue go.
+void undo_run(Arena& arena, const StagedRun& run) {
+  for (std::int32_t index = run.first; index < run.end; ++index) arena.free_item(slot(arena, *run.queue, index));
+  unlock_items(*run.queue);
+}
+
+// Stores the events that the queue on page accepts past its write index.
+// A closed queue is skipped; so is one whose pattern takes none of them. A
+// queue holding `backlog` or more unreceived events (0: no limit) refuses
+// the run, and so does one for which a block or slot is missing: whatever
+// was stored is freed again and the item lock let go.
+Staging stage_run(Arena& arena, std::uint32_t page, std::span<const Event> events, std::span<const QueueSet> accepting,
+                  std::int32_t backlog, StagedRun& staged) {
   std::size_t k = 0;
-  while (k < events.size() && !accepts(k)) ++k;
-  if (k == events.size()) return;
+  while (k < events.size() && !accepting[k].test(page)) ++k;
+  if (k == events.size()) return Staging::Skipped;
   RMsQueue& queue = queue_at(arena, page);
+  lock_items(queue);
+  if (queue.stateFlags.load() != 0) {
+    unlock_items(queue);
+    return Staging::Skipped;
+  }
+  if (backlog > 0 && queue.available.load() >= backlog) {
+    unlock_items(queue);
+    return Staging::Backlogged;
+  }
+  staged = {&queue, queue.writeIndex, queue.writeIndex};
+  for (; k < events.size(); ++k) {
+    if (!accepting[k].test(page)) continue;
+    RMsItem* target = slot_for_push(arena, queue, staged.end);
+    const RMsItem item = target == nullptr ? 0 : store_event(arena, events[k]);
+    if (item == 0) {
+      undo_run(arena, staged);
+      return Staging::NoRoom;
+    }
+    *target = item;
+    ++staged.end;
+  }
+  return Staging::Staged;
+}
+
+// Makes a staged run visible and lets its queue go. The receiver is
+// signalled only when nothing was available before: it waits only then, and
+// whoever raised the count from 0 has woken it.
+void commit_run(const StagedRun& run) {
+  RMsQueue& queue = *run.queue;
+  queue.writeIndex = run.end;
   bool wasEmpty = false;
   {
-    ItemLockGuard itemGuard(queue);
-    if (queue.stateFlags.load() != 0) return;
-    const std::int32_t first = queue.writeIndex;
-    std::int32_t end = first;
-    for (; k < events.size(); ++k) {
-      if (!accepts(k)) continue;
-      RMsItem* target = slot_for_push(arena, queue, end);
-      const RMsItem item = target == nullptr ? 0 : store_event(arena, events[k]);
-      if (item == 0) {
-        for (std::int32_t index = first; index < end; ++index) arena.free_item(slot(arena, queue, index));
-        return;
-      }
-      *target = item;
-      ++end;
-    }
-    queue.writeIndex = end;
     std::lock_guard waitGuard(queue.mutex);
-    wasEmpty = queue.available.fetch_add(end - first) <= 0;
+    wasEmpty = queue.available.fetch_add(run.end - run.first) <= 0;
   }
+  unlock_items(queue);
   // Signalled with the item lock let go: the woken receiver needs it at once.
   if (wasEmpty) queue.condition.notify_one();
 }
 
-void deliver(std::span<const Event> events) {
+// Delivers a run to every open queue that accepts it, or to none. All the
+// queues' copies are stored first, with their item locks held, and become
+// visible together only once every copy has found room; so a refused run
+// leaves no trace and may be published again.
+Staging deliver(std::span<const Event> events, std::int32_t backlog) {
   Arena& arena = rms::arena();
   std::vector<QueueSet>& accepting = accepting_lists();
+  std::vector<StagedRun>& staged = staged_lists();
   std::lock_guard rootGuard(arena.root().lock);
   const RMsRoot& root = arena.root();
-  if (root.firstQueue == 0) return;  // no queue: the tags are not even examined
+  if (root.firstQueue == 0) return Staging::Skipped;  // no queue: the tags are not even examined
   accepting.clear();
   for (const Event& event : events) accepting.push_back(accepting_queues(arena, event.tag()));
-  for (std::uint32_t page = root.firstQueue; page != 0; page = queue_at(arena, page).nextQueue)
-    push_run(arena, page, events, accepting);
+  staged.clear();
+  Staging outcome = Staging::Staged;
+  for (std::uint32_t page = root.firstQueue; page != 0; page = queue_at(arena, page).nextQueue) {
+    StagedRun run{};
+    const Staging staging = stage_run(arena, page, events, accepting, backlog, run);
+    if (staging == Staging::Staged) {
+      staged.push_back(run);
+    } else if (staging != Staging::Skipped) {
+      outcome = staging;
+      break;
+    }
+  }
+  for (const StagedRun& run : staged) outcome == Staging::Staged ? commit_run(run) : undo_run(arena, run);
+  return outcome;
+}
+
+[[noreturn]] void throw_no_room(std::span<const Event> events) {
+  throw std::runtime_error("rms::publish: no room in the bus for \"" + std::string(events.front().tag()) + "\"");
+}
+
+void check_range(std::span<const Event> events) {
+  for (const Event& event : events)
+    if (!in_range(event))
+      throw std::length_error(
+          "rms::publish: an event needs a tag of 1 to 4096 bytes and "
+          "at most 4096 bytes of data");
+}
+
+void deliver_or_throw(std::span<const Event> events) {
+  check_range(events);
+  if (deliver(events, 0) == Staging::NoRoom) throw_no_room(events);
+}
+
+// Where paced publishers wait for room. Whoever may have made room bumps
+// the generation, but only while someone waits, so that receiving costs a
+// single load otherwise. A waiter registers before it tries to deliver:
+// whatever frees room after that try sees the registration, and the
+// generation it bumps differs from the one the waiter read before the try.
+class RoomSignal {
+ public:
+  class Waiting {
+   public:
+    explicit Waiting(RoomSignal& signal) : signal_(signal) { signal_.waiters_.fetch_add(1); }
+    ~Waiting() { signal_.waiters_.fetch_sub(1); }
+    Waiting(const Waiting&) = delete;
+    Waiting& operator=(const Waiting&) = delete;
+
+    std::uint64_t generation() const {
+      std::lock_guard guard(signal_.mutex_);
+      return signal_.generation_;
+    }
+    // Whether the generation moved on from `seen` within the time.
+    template <class Duration>
+    bool changes_within(std::uint64_t seen, Duration time) const {
+      std::unique_lock guard(signal_.mutex_);
+      return signal_.changed_.wait_for(guard, time, [&] { return signal_.generation_ != seen; });
+    }
+    void until_changed(std::uint64_t seen) const {
+      std::unique_lock guard(signal_.mutex_);
+      signal_.changed_.wait(guard, [&] { return signal_.generation_ != seen; });
+    }
+
+   private:
+    RoomSignal& signal_;
+  };
+
+  void announce() {
+    if (waiters_.load() == 0) return;
+    {
+      std::lock_guard guard(mutex_);
+      ++generation_;
+    }
+    changed_.notify_all();
+  }
+
+ private:
+  std::atomic<int> waiters_{0};
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::uint64_t generation_ = 0;
+};
+
+RoomSignal& room_signal() {
+  static RoomSignal signal;
+  return signal;
 }
 
 template <class T>
@@ -166,33 +294,46 @@ std::string_view Event::data() const {
 
 void publish(std::string_view tag, std::string_view data, std::uint32_t typeClass) {
   const Event event(tag, data, typeClass);
-  deliver({&event, 1});
+  deliver_or_throw({&event, 1});
 }
 
 void publish(std::string_view tag, std::int32_t value) {
   const Event event(tag, value);
-  deliver({&event, 1});
+  deliver_or_throw({&event, 1});
 }
 
 void publish(std::string_view tag, std::int64_t value) {
   const Event event(tag, value);
-  deliver({&event, 1});
+  deliver_or_throw({&event, 1});
 }
 
 void publish(std::string_view tag, double value) {
   const Event event(tag, value);
-  deliver({&event, 1});
+  deliver_or_throw({&event, 1});
 }
 
-void publish_group(std::span<const Event> events) {
-  for (const Event& event : events)
-    if (!in_range(event))
-      throw std::length_error(
-          "rms::publish_group: an event needs a tag of 1 to 4096 bytes and "
-          "at most 4096 bytes of data");
-  deliver(events);
-}
+void publish_group(std::span<const Event> events) { deliver_or_throw(events); }
 
 void publish_group(std::initializer_list<Event> events) { publish_group(std::span(events.begin(), events.size())); }
+
+void publish_group_paced(std::span<const Event> events, const Pace& pace) {
+  check_range(events);
+  const RoomSignal::Waiting waiting(room_signal());
+  for (;;) {
+    const std::uint64_t seen = waiting.generation();
+    const Staging outcome = deliver(events, std::max(pace.backlog, 1));
+    if (outcome == Staging::Staged || outcome == Staging::Skipped) return;
+    if (outcome == Staging::Backlogged)
+      waiting.until_changed(seen);
+    else if (!waiting.changes_within(seen, pace.patience))
+      throw_no_room(events);
+  }
+}
+
+void publish_group_paced(std::initializer_list<Event> events, const Pace& pace) {
+  publish_group_paced(std::span(events.begin(), events.size()), pace);
+}
+
+void announce_room() { room_signal().announce(); }
 
 }  // namespace rms

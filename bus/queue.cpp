@@ -67,6 +67,7 @@ void tear_down(Arena& arena, std::uint32_t page) {
   queue.condition.notify_all();
   queue.~RMsQueue();
   arena.free_page(page);
+  announce_room();
 }
 
 // Marks a queue released; the first to swap its magic away tears it down.
@@ -113,6 +114,7 @@ std::uint32_t close(QueueRef& ref) {
     queue->available.fetch_add(1);
   }
   queue->condition.notify_one();
+  announce_room();  // a publisher waiting for this queue's backlog goes on without it
   return flags;
 }
 

@@ -23,9 +23,22 @@
 //
 // A request of several events should be published with publish_group: its
 // events reach each queue next to each other, or not at all.
+//
+// Room. The arena is finite, and no event is ever dropped without a word: a
+// publish either reaches every open queue that accepts it or none of them,
+// and says so by throwing when there is no room. Publishers that produce
+// requests by the thousand (a worker walking a dropped folder) publish
+// paced instead: they wait while the receiving queues are backlogged or the
+// arena is full, so that they never crowd the others out. Waiting is safe
+// only where the receivers never wait for the publisher, directly or
+// through others: never on a thread that receives from one of the queues
+// the events go to, and never on a thread that others wait for (a window's
+// thread that workers call into). Such threads publish unpaced and handle
+// the refusal.
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -84,11 +97,13 @@ class Event {
 // empty or the arena is full. Throws the errors of rms::compile_pattern.
 std::uint32_t create_queue(std::string_view pattern);
 
-// Delivers one event. Throws std::invalid_argument "Target string is not
-// valid UTF-8." for such a tag (when any queue exists), and the errors of
-// the Event constructor. An empty or too long tag, or too long data, is not
-// delivered; neither is an event to a queue for which no block or slot is
-// left: the other queues still get it.
+// Delivers one event to every open queue that accepts it, or to none.
+// Throws std::invalid_argument "Target string is not valid UTF-8." for such
+// a tag (when any queue exists), std::length_error for an empty or too long
+// tag or too long data, the errors of the Event constructor, and
+// std::runtime_error "rms::publish: no room in the bus for "<tag>"" when a
+// queue that accepts it has no block or slot left; then no queue got it.
+// Never waits for room.
 void publish(std::string_view tag, std::string_view data = {}, std::uint32_t typeClass = TextData);
 void publish(std::string_view tag, std::int32_t value);
 void publish(std::string_view tag, std::int64_t value);
@@ -96,11 +111,31 @@ void publish(std::string_view tag, double value);
 
 // Delivers a run of events under one hold of the root lock, so that no
 // other event falls between them in any queue. Each queue gets all of the
-// run's events that its pattern accepts, or none of them when the arena has
-// no room for all. Nothing is delivered when any event has an invalid tag
-// (std::invalid_argument) or a tag or data out of range (std::length_error).
+// run's events that its pattern accepts; when the arena has no room for all
+// the copies, no queue gets any and std::runtime_error "rms::publish: no
+// room in the bus for "<first tag>"" is thrown. Nothing is delivered when any
+// event has an invalid tag (std::invalid_argument) or a tag or data out of
+// range (std::length_error). Never waits for room.
 void publish_group(std::span<const Event> events);
 void publish_group(std::initializer_list<Event> events);
+
+// How a paced publisher waits.
+struct Pace {
+  // Waits while a queue that accepts the run holds this many unreceived
+  // events or more (at least 1); a closed queue is not waited for.
+  std::int32_t backlog;
+  // While the arena has no room for the run, gives up once nothing at all
+  // was received on the bus for this long: nothing else makes room.
+  std::chrono::milliseconds patience;
+};
+
+// publish_group for publishers that must not outrun their receivers: waits
+// until every queue that accepts the run holds fewer than pace.backlog
+// events and the arena has room for it, then delivers as publish_group
+// does. Throws as publish_group does, the no-room error once the patience
+// runs out. See "Room" above for the threads that must not wait.
+void publish_group_paced(std::span<const Event> events, const Pace& pace);
+void publish_group_paced(std::initializer_list<Event> events, const Pace& pace);
 
 // Receives the next event of a queue, blocking until there is one.
 // Returns 0, or QueueClosed (tag and value emptied) when the queue is closed,

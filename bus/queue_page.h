@@ -66,21 +66,32 @@ inline RMsItem& slot(const Arena& arena, RMsQueue& queue, std::int32_t index) {
   return reinterpret_cast<RMsItem*>(page)[n % SlotsPerOverflowPage];
 }
 
-// Holds a queue's item lock, waiting for it as the root lock does.
+// Takes a queue's item lock, waiting for it as the root lock does.
+inline void lock_items(RMsQueue& queue) {
+  spin_until([&queue] {
+    return queue.itemLock.load(std::memory_order_relaxed) == 0 &&
+           queue.itemLock.exchange(1, std::memory_order_acquire) == 0;
+  });
+}
+
+inline void unlock_items(RMsQueue& queue) { queue.itemLock.store(0, std::memory_order_release); }
+
+// Holds a queue's item lock.
 class ItemLockGuard {
  public:
-  explicit ItemLockGuard(RMsQueue& queue) : queue_(queue) {
-    spin_until([this] {
-      return queue_.itemLock.load(std::memory_order_relaxed) == 0 &&
-             queue_.itemLock.exchange(1, std::memory_order_acquire) == 0;
-    });
-  }
-  ~ItemLockGuard() { queue_.itemLock.store(0, std::memory_order_release); }
+  explicit ItemLockGuard(RMsQueue& queue) : queue_(queue) { lock_items(queue_); }
+  ~ItemLockGuard() { unlock_items(queue_); }
   ItemLockGuard(const ItemLockGuard&) = delete;
   ItemLockGuard& operator=(const ItemLockGuard&) = delete;
 
  private:
   RMsQueue& queue_;
 };
+
+// Wakes the publishers that wait for room (publish_group_paced): called
+// after anything that may make room or end a wait, that is a receive that
+// freed its event, a close and a teardown. Costs one atomic load while no
+// publisher waits.
+void announce_room();
 
 }  // namespace rms

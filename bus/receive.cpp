@@ -63,9 +63,11 @@ bool take(std::uint32_t page, Convert convert) {
     convert(arena, *item);
   } catch (...) {
     arena.free_item(*item);
+    announce_room();
     throw;
   }
   arena.free_item(*item);
+  announce_room();
   return true;
 }
 

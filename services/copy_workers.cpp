@@ -23,17 +23,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr FanOutTags CopyTags{"CopyUnknownSrc", "CopyUnknownDst", "CopyFileSrc", "CopyFileDst"};
+constexpr FanOutTags CopyTags{"CopyFileSrc", "CopyFileDst"};
 
-void expand_copy(const ServiceContext& context, const std::string& source, const std::string& destination) {
+void expand_copy(const ServiceContext& context, std::stop_token stop, const std::string& source,
+                 const std::string& destination) {
   require_no_link_out_of_drive(context, source, "nothing copied");
   if (checked::is_folder(source)) {
     if (holds_only_encrypted(context, source))
-      fan_out_folder(context, source, destination, CopyTags);
+      fan_out_folder(context, stop, source, destination, CopyTags);
     else
       publish_log(fmt::format("ERROR: folder '{}' NOT previously encrypted by MorvaDrive!", source));
   } else if (looks_encrypted(source)) {
-    rms::publish_group({rms::Event("CopyFileSrc", source), rms::Event("CopyFileDst", destination)});
+    hand_on_file(CopyTags, source, destination);
   } else {
     publish_log(fmt::format("ERROR: file '{}' NOT previously encrypted by MorvaDrive!", source));
   }
@@ -67,8 +68,8 @@ void copy_file(const ServiceContext& context, const std::string& source, const s
 
 void copy_unknown_worker(std::stop_token stop, ServiceContext& context) {
   run_worker_loop(stop, context.subscriptions[CopyUnknownSubscription].queue,
-                  text_pair_handler([&context](const std::string& source, const std::string& destination) {
-                    expand_copy(context, source, destination);
+                  text_pair_handler([&context, stop](const std::string& source, const std::string& destination) {
+                    expand_copy(context, stop, source, destination);
                   }),
                   log_failure_with("ERROR: "));
 }

@@ -24,14 +24,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr FanOutTags EncryptionTags{"EncryptUnknownSrc", "EncryptUnknownDst", "EncryptFileSrc", "EncryptFileDst"};
+constexpr FanOutTags EncryptionTags{"EncryptFileSrc", "EncryptFileDst"};
 
-void expand_drop(const ServiceContext& context, const std::string& source, const std::string& destination) {
+void expand_drop(const ServiceContext& context, std::stop_token stop, const std::string& source,
+                 const std::string& destination) {
   require_no_link_out_of_drive(context, source, "nothing encrypted");
   if (checked::is_folder(source))
-    fan_out_folder(context, source, destination, EncryptionTags);
+    fan_out_folder(context, stop, source, destination, EncryptionTags);
   else
-    rms::publish_group({rms::Event("EncryptFileSrc", source), rms::Event("EncryptFileDst", destination)});
+    hand_on_file(EncryptionTags, source, destination);
 }
 
 // Encrypts with the binding found; the output replaces an earlier drive
@@ -79,8 +80,8 @@ bool encrypt_into_drive_folder(ServiceContext& context, const std::string& sourc
 
 void encrypt_unknown_worker(std::stop_token stop, ServiceContext& context) {
   run_worker_loop(stop, context.subscriptions[EncryptUnknownSubscription].queue,
-                  text_pair_handler([&context](const std::string& source, const std::string& destination) {
-                    expand_drop(context, source, destination);
+                  text_pair_handler([&context, stop](const std::string& source, const std::string& destination) {
+                    expand_drop(context, stop, source, destination);
                   }),
                   log_failure_with("ERROR: "));
 }

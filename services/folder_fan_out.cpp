@@ -2,51 +2,93 @@
 
 #include <fmt/format.h>
 
+#include <deque>
+#include <exception>
 #include <filesystem>
 
-#include "bus/queue.h"
 #include "services/checked_filesystem.h"
 #include "services/drive_bounds.h"
 #include "services/drive_paths.h"
 #include "services/main_window.h"
+#include "services/paced_requests.h"
 #include "services/service_log.h"
 
 namespace morva {
 
 namespace fs = std::filesystem;
 
-void fan_out_folder(const ServiceContext& context, const std::string& source, const std::string& destination,
-                    const FanOutTags& tags) {
-  const fs::path sourceFolder(source);
-  const fs::path folder = fs::path(destination) / entry_name(sourceFolder);
+namespace {
+
+// A folder still to visit and the drive folder it goes into.
+struct PendingFolder {
+  fs::path source;
+  fs::path destination;
+};
+
+// Hands one entry on: a file as a request, a folder onto the walk's list.
+void pass_on(const fs::path& entry, const PendingFolder& visited, const fs::path& resolvedSource,
+             const fs::path& folder, const FanOutTags& tags, std::deque<PendingFolder>& pending) {
+  if (entry.filename() == ".keypics") {
+    publish_log(fmt::format("Skipping keypic folder {}: keypics come into the drive through the keypic view only",
+                            entry.string()));
+  } else if (!checked::is_folder(entry, "directory_entry::status")) {
+    hand_on_file(tags, entry.string(), folder.string());
+  } else if (lies_within(resolvedSource, entry)) {
+    publish_log(
+        fmt::format("ERROR: folder '{}' leads back into '{}' and is skipped", entry.string(), visited.source.string()));
+  } else {
+    pending.push_back({entry, folder});
+  }
+}
+
+// Recreates one folder in its destination and passes its entries on. A
+// failure of one entry is that entry's ERROR line; the others go on.
+void visit(const ServiceContext& context, std::stop_token stop, const PendingFolder& visited, const FanOutTags& tags,
+           std::deque<PendingFolder>& pending) {
+  const fs::path folder = visited.destination / entry_name(visited.source);
   require_inside_drive(context, folder, "nothing created");
   require_new_drive_entry(folder, "nothing created");
-  if (lies_within(folder, sourceFolder)) {
-    publish_log(fmt::format("ERROR: folder '{}' cannot go into '{}': it would land on itself or inside itself", source,
-                            destination));
+  if (lies_within(folder, visited.source)) {
+    publish_log(fmt::format("ERROR: folder '{}' cannot go into '{}': it would land on itself or inside itself",
+                            visited.source.string(), visited.destination.string()));
     return;
   }
   checked::create_directory(folder);
   checked::create_directory(folder / ".keypics");
-  if (is_current_directory(destination))
+  if (is_current_directory(visited.destination))
     if (const auto window = main_window()) window->InsertFileItem(folder, true);
 
-  const fs::path resolvedSource = checked::canonical(sourceFolder);
-  for (const fs::path& entry : checked::folder_entries(sourceFolder)) {
-    if (entry.filename() == ".keypics") {
-      publish_log(fmt::format("Skipping keypic folder {}: keypics come into the drive through the keypic view only",
-                              entry.string()));
-      continue;
+  const fs::path resolvedSource = checked::canonical(visited.source);
+  for (const fs::path& entry : checked::folder_entries(visited.source)) {
+    if (stop.stop_requested()) return;
+    try {
+      pass_on(entry, visited, resolvedSource, folder, tags, pending);
+    } catch (const std::exception& error) {
+      log_not_passed_on(entry.string(), error.what());
     }
-    if (!checked::is_folder(entry, "directory_entry::status")) {
-      rms::publish_group(
-          {rms::Event(tags.fileSource, entry.string()), rms::Event(tags.fileDestination, folder.string())});
-    } else if (lies_within(resolvedSource, entry)) {
-      publish_log(fmt::format("ERROR: folder '{}' leads back into '{}' and is skipped", entry.string(), source));
-    } else {
-      rms::publish_group(
-          {rms::Event(tags.folderSource, entry.string()), rms::Event(tags.folderDestination, folder.string())});
+  }
+}
+
+}  // namespace
+
+void hand_on_file(const FanOutTags& tags, const std::string& file, const std::string& folder) {
+  try {
+    publish_request({rms::Event(tags.fileSource, file), rms::Event(tags.fileDestination, folder)});
+  } catch (const std::exception& error) {
+    log_not_passed_on(file, error.what());
+  }
+}
+
+void fan_out_folder(const ServiceContext& context, std::stop_token stop, const std::string& source,
+                    const std::string& destination, const FanOutTags& tags) {
+  std::deque<PendingFolder> pending{{fs::path(source), fs::path(destination)}};
+  while (!pending.empty() && !stop.stop_requested()) {
+    try {
+      visit(context, stop, pending.front(), tags, pending);
+    } catch (const std::exception& error) {
+      publish_log("ERROR: " + std::string(error.what()));
     }
+    pending.pop_front();
   }
 }
 

@@ -11,6 +11,7 @@
 #include "services/drive_removal.h"
 #include "services/keypic_icon_workers.h"
 #include "services/main_window.h"
+#include "services/paced_requests.h"
 #include "services/service_context.h"
 #include "services/service_log.h"
 #include "services/worker_loop.h"
@@ -45,8 +46,7 @@ void list_keypics(ServiceContext& context, const fs::path& folder, MainWindowOpe
     if (const auto index = recorded_keypic_icon(context, keypic.string())) {
       if (window) window->InsertKeypicItem(keypic, *index);
     } else {
-      rms::publish_group(
-          {rms::Event("KeyPicDecode", keypic.string()), rms::Event("KeyPicDecodeShadow", folder.string())});
+      publish_request({rms::Event("KeyPicDecode", keypic.string()), rms::Event("KeyPicDecodeShadow", folder.string())});
     }
   }
 }

@@ -9,6 +9,7 @@
 #include "services/file_identity.h"
 #include "services/icon_fitting.h"
 #include "services/main_window.h"
+#include "services/paced_requests.h"
 #include "services/same_content.h"
 #include "services/service_context.h"
 #include "services/service_log.h"
@@ -32,7 +33,7 @@ std::string store_entry(const std::string& folder, const std::string& picture) {
 template <typename Object>
 void publish_with_handle(OwnedHandles<Object>& handles, std::int64_t handle, std::initializer_list<rms::Event> events) {
   try {
-    rms::publish_group(events);
+    publish_request(events);
   } catch (...) {
     handles.take(handle);
     throw;
@@ -62,7 +63,7 @@ void reject_keypic(const std::string& picturePath, const std::string& folder, im
     publish_log(fmt::format("ERROR: '{}' is not a picture; the keypic '{}' stays", picturePath, keypic));
   else {
     publish_log(fmt::format("ERROR: '{}' is not a picture; the keypic '{}' is deleted", picturePath, keypic));
-    rms::publish("KeyPicDelete", keypic);
+    publish_request({rms::Event("KeyPicDelete", keypic)});
   }
 }
 

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <set>
 
 #include "services/checked_filesystem.h"
 #include "services/drive_bounds.h"
@@ -13,6 +14,7 @@
 #include "services/drive_removal.h"
 #include "services/main_window.h"
 #include "services/no_overwrite_copy.h"
+#include "services/paced_requests.h"
 #include "services/service_context.h"
 #include "services/service_log.h"
 #include "services/worker_loop.h"
@@ -73,10 +75,14 @@ void add_to_clipboard(ServiceContext& context, const std::string& keypic) {
 
 void paste_clipboard(ServiceContext& context, const std::string& folder) {
   publish_log(fmt::format("Pasting {} items from clipboard to {}", context.clipboardSize.load(), folder));
-  std::lock_guard lock(context.clipboardLock);
-  for (const std::string& keypic : context.clipboard)
-    rms::publish_group({rms::Event("KeyPicCopySrc", keypic), rms::Event("KeyPicCopyDst", folder),
-                        rms::Event("KeyPicDecode", keypic), rms::Event("KeyPicDecodeShadow", folder)});
+  std::set<std::string> keypics;
+  {
+    std::lock_guard lock(context.clipboardLock);
+    keypics = context.clipboard;  // not held while the requests wait for room
+  }
+  for (const std::string& keypic : keypics)
+    publish_request({rms::Event("KeyPicCopySrc", keypic), rms::Event("KeyPicCopyDst", folder),
+                     rms::Event("KeyPicDecode", keypic), rms::Event("KeyPicDecodeShadow", folder)});
 }
 
 void clear_clipboard(ServiceContext& context) {

@@ -83,7 +83,8 @@ class MainWindowOperations {
   virtual void RemoveKeypicItem(const std::filesystem::path& keypic) = 0;
 
   // Appends one line (ending in a line feed) at the end of the log pane and
-  // scrolls the pane to it. Only the event log calls it.
+  // scrolls the pane to it. Only the event log calls it, and publish_log
+  // for a message that finds no room in the bus (service_log.h).
   virtual void AppendLogLine(const std::string& line) = 0;
 };
 

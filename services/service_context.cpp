@@ -16,9 +16,9 @@ namespace {
 
 // The bus arena lives until the process ends, so a later start in the same
 // process reuses it.
-void initialize_bus_once() {
+void initialize_bus_once(std::uint32_t pages) {
   static std::once_flag initialized;
-  std::call_once(initialized, [] { rms::initialize(); });
+  std::call_once(initialized, [pages] { rms::initialize(pages); });
 }
 
 std::uint32_t create_subscription_queue(std::string_view pattern) {
@@ -49,7 +49,7 @@ void start_services(ServiceContext& context, std::string_view homeFolder) {
   }
   checked::current_path(context.homePath);
 
-  initialize_bus_once();
+  initialize_bus_once(context.busPages);
   const auto& table = subscription_table();
   for (std::size_t index = 0; index < SubscriptionCount; ++index)
     context.subscriptions[index].queue.reset(create_subscription_queue(table[index].pattern));

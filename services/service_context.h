@@ -22,6 +22,7 @@
 #include <string_view>
 #include <thread>
 
+#include "bus/arena.h"
 #include "bus/queue.h"
 #include "bus/rms_lock.h"
 #include "engine/pixel_image.h"
@@ -90,6 +91,10 @@ struct ServiceContext {
   // The plaintext handed out of the drive (opened copies, drags out), to be
   // cleaned up when the program ends. Used by the window's thread only.
   HandedOutFiles handedOut;
+
+  // Pages of the bus arena, when this is the process's first start: the
+  // arena is made once per process. Tests that fill the bus make it small.
+  std::uint32_t busPages = rms::TotalPages;
 
   // The current time for binding expiries and log lines. Tests replace it
   // before start_services.

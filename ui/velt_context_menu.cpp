@@ -50,7 +50,10 @@ std::string deletion_question(const char* what, const std::vector<std::string>& 
 
 // One event per entry, in row order: each is a request of its own.
 void publish_each(std::string_view tag, const fs::path& folder, const std::vector<std::string>& names) {
-  for (const std::string& name : names) rms::publish(tag, (folder / name).string());
+  for (const std::string& name : names) {
+    const std::string entry = (folder / name).string();
+    reporting_failures_of(entry, [&] { rms::publish(tag, entry); });
+  }
 }
 
 fs::path keypic_folder() { return fs::current_path() / ".keypics"; }

@@ -58,12 +58,16 @@ bool shows_name(const QWidget& widget, const std::string& name) {
   return false;
 }
 
-// Publishes one request pair per file, each pair kept together.
+// Publishes one request pair per file, each pair kept together. A file
+// whose pair finds no room in the bus is named in the log; this thread
+// never waits for room.
 void publish_pairs(const char* sourceTag, const char* destinationTag, const std::vector<fs::path>& files) {
   const std::string folder = fs::current_path().string();
   for (const fs::path& file : files) {
     const std::string source = file.string();
-    rms::publish_group({rms::Event(sourceTag, source), rms::Event(destinationTag, folder)});
+    reporting_failures_of(source, [&] {
+      rms::publish_group({rms::Event(sourceTag, source), rms::Event(destinationTag, folder)});
+    });
   }
 }
 
@@ -156,8 +160,10 @@ void VeltDropTarget::dropKeypics(const std::vector<fs::path>& files) const {
   for (const fs::path& file : files) {
     if (shows_name(view_, file.filename().string())) continue;
     const std::string source = file.string();
-    rms::publish_group({rms::Event("KeyPicCopySrc", source), rms::Event("KeyPicCopyDst", folder),
-                        rms::Event("KeyPicDecode", source), rms::Event("KeyPicDecodeShadow", folder)});
+    reporting_failures_of(source, [&] {
+      rms::publish_group({rms::Event("KeyPicCopySrc", source), rms::Event("KeyPicCopyDst", folder),
+                          rms::Event("KeyPicDecode", source), rms::Event("KeyPicDecodeShadow", folder)});
+    });
   }
 }
 

@@ -60,6 +60,16 @@ TEST_F(ArenaTest, FullArenaReturnsZeroAndFreedPagesComeBackLastInFirstOut) {
   EXPECT_EQ(arena.alloc_page(), 0u);
 }
 
+TEST(SmallArena, HandsOutOnlyItsPagesAndRefusesOddSizes) {
+  rms::Arena small(32);
+  EXPECT_EQ(small.root().totalPages, 32u);
+  for (std::uint32_t expected = 1; expected < 32; ++expected) ASSERT_EQ(small.alloc_page(), expected);
+  EXPECT_EQ(small.alloc_page(), 0u);
+  EXPECT_EQ(small.root().committedPages, 32u);
+  for (const std::uint32_t pages : {0u, 8u, 40u, rms::TotalPages + 16})
+    EXPECT_THROW(rms::Arena{pages}, std::invalid_argument) << pages;
+}
+
 struct ClassChoice {
   std::uint32_t length;
   std::uint32_t expectedClass;

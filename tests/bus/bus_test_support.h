@@ -1,10 +1,14 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bus/arena.h"
 #include "bus/queue.h"
+#include "bus/queue_page.h"
 
 namespace bus_test {
 
@@ -48,6 +52,18 @@ inline std::vector<rms::RMsHandle> take_all_blocks(std::uint32_t sizeClass) {
 inline void give_back_blocks(const std::vector<rms::RMsHandle>& blocks) {
   for (const rms::RMsHandle block : blocks) bus().free_block(block);
 }
+
+// A queue for the pattern on the process-wide bus; a test that cannot have
+// one fails.
+inline rms::QueueRef make_queue(std::string_view pattern) {
+  bus();
+  rms::QueueRef queue(rms::create_queue(pattern));
+  EXPECT_NE(queue.get(), 0u) << pattern;
+  return queue;
+}
+
+// The queue's page as the bus lays it out.
+inline const rms::RMsQueue& layout(const rms::QueueRef& queue) { return rms::queue_at(bus(), queue.get()); }
 
 // Receives the next event and returns its tag.
 inline std::string next_tag(const rms::QueueRef& queue) {

@@ -12,12 +12,8 @@
 namespace {
 
 using bus_test::bus;
+using bus_test::make_queue;
 using bus_test::next_tag;
-
-rms::QueueRef make_queue(std::string_view pattern) {
-  bus();
-  return rms::QueueRef(rms::create_queue(pattern));
-}
 
 TEST(PublishGroup, GroupsFromTwoThreadsNeverInterleave) {
   const rms::QueueRef queue = make_queue("Grp*");

@@ -17,17 +17,10 @@
 namespace {
 
 using bus_test::bus;
+using bus_test::layout;
+using bus_test::make_queue;
 using bus_test::next_tag;
 using namespace std::chrono_literals;
-
-rms::QueueRef make_queue(std::string_view pattern) {
-  bus();
-  rms::QueueRef queue(rms::create_queue(pattern));
-  EXPECT_NE(queue.get(), 0u) << pattern;
-  return queue;
-}
-
-const rms::RMsQueue& layout(const rms::QueueRef& queue) { return rms::queue_at(bus(), queue.get()); }
 
 TEST(Queue, ValuesArriveAsTheirTypeClass) {
   const rms::QueueRef queue = make_queue("Val*");
@@ -57,9 +50,9 @@ TEST(Queue, DeliversOnlyTagsAndDataWithinTheirLimits) {
   const rms::QueueRef queue = make_queue("*");
   const std::string longestTag(4096, 'T');
   const std::string longestData(4096, 'd');
-  rms::publish(std::string(4097, 'T'));
-  rms::publish("");
-  rms::publish("Big", std::string(4097, 'd'));
+  EXPECT_THROW(rms::publish(std::string(4097, 'T')), std::length_error);
+  EXPECT_THROW(rms::publish(""), std::length_error);
+  EXPECT_THROW(rms::publish("Big", std::string(4097, 'd')), std::length_error);
   rms::publish(longestTag);
   rms::publish("Big", longestData);
 
@@ -235,57 +228,71 @@ TEST(Queue, RefusedPatternGivesItsPageBack) {
   bus_test::give_back_pages(pages);
 }
 
-TEST(Queue, FullArenaDropsEventsWithoutHarm) {
+TEST(Queue, FullArenaRefusesAnEventWholeAndSaysSo) {
   const rms::QueueRef wide = make_queue("Full*");
   const rms::QueueRef narrow = make_queue("FullA");
   rms::free_block(rms::alloc_block(2, 8));  // a page of blocks for 5-byte tags exists
   const std::vector<std::uint32_t> pages = bus_test::take_all_pages();
   std::vector<rms::RMsHandle> blocks = bus_test::take_all_blocks(2);  // then every free block of that class is taken
-  ASSERT_GE(blocks.size(), 20u);
+  ASSERT_GE(blocks.size(), 22u);
   const auto give_back_blocks = [&blocks](std::size_t count) {
     for (; count > 0; --count, blocks.pop_back()) rms::free_block(blocks.back());
   };
+  const auto free_blocks = [] {
+    const std::vector<rms::RMsHandle> free = bus_test::take_all_blocks(2);
+    bus_test::give_back_blocks(free);
+    return free.size();
+  };
+  const auto nothing_queued = [&] { return layout(wide).writeIndex == 0 && layout(narrow).writeIndex == 0; };
 
   EXPECT_EQ(rms::create_queue("Other"), 0u);
-  rms::publish("FullA");
-  EXPECT_EQ(layout(wide).writeIndex, 0);
-  EXPECT_EQ(layout(narrow).writeIndex, 0);
+  EXPECT_THROW(rms::publish("FullA"), std::runtime_error);
+  EXPECT_TRUE(nothing_queued());
 
-  give_back_blocks(1);  // room for one copy: the first queue gets it, the other does not
+  give_back_blocks(1);  // room for one copy of two: neither queue gets it, and the block is free again
+  try {
+    rms::publish("FullA");
+    ADD_FAILURE() << "published without room for every copy";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "rms::publish: no room in the bus for \"FullA\"");
+  }
+  EXPECT_TRUE(nothing_queued());
+  EXPECT_EQ(free_blocks(), 1u);
+
+  give_back_blocks(1);  // two blocks: both queues get it
   rms::publish("FullA");
-  EXPECT_EQ(layout(narrow).writeIndex, 0);
   EXPECT_EQ(next_tag(wide), "FullA");
-
-  give_back_blocks(1);  // two blocks: too few for the wide queue's three, enough for the narrow one
-  rms::publish_group({rms::Event("FullA"), rms::Event("FullB"), rms::Event("FullC")});
-  EXPECT_EQ(layout(wide).writeIndex, 0);
   EXPECT_EQ(next_tag(narrow), "FullA");
-  rms::publish_group({rms::Event("FullA"), rms::Event("FullB")});
-  EXPECT_EQ(next_tag(wide), "FullA");
+
+  // Four copies needed, two blocks there: the group is refused whole.
+  EXPECT_THROW(rms::publish_group({rms::Event("FullA"), rms::Event("FullB"), rms::Event("FullC")}), std::runtime_error);
+  EXPECT_TRUE(nothing_queued());
+  EXPECT_EQ(free_blocks(), 2u);
+  rms::publish_group({rms::Event("FullB"), rms::Event("FullC")});  // the wide queue's two copies fit
   EXPECT_EQ(next_tag(wide), "FullB");
+  EXPECT_EQ(next_tag(wide), "FullC");
   EXPECT_EQ(layout(narrow).writeIndex, 0);
 
   give_back_blocks(18);  // 19 inline slots, then no page for an overflow page
-  for (int k = 0; k < 20; ++k) rms::publish("FullB");
+  for (int k = 0; k < 19; ++k) rms::publish("FullB");
+  EXPECT_THROW(rms::publish("FullB"), std::runtime_error);
   EXPECT_EQ(layout(wide).writeIndex, 19);
   EXPECT_EQ(layout(wide).overflowPageCount, 0);
-  const rms::RMsHandle spare = rms::alloc_block(2, 8);  // the dropped event kept no block
-  EXPECT_NE(spare, 0u);
-  rms::free_block(spare);
+  EXPECT_EQ(free_blocks(), 1u);  // the refused event kept no block
   for (int k = 0; k < 19; ++k) EXPECT_EQ(next_tag(wide), "FullB");
 
   give_back_blocks(blocks.size());
   bus_test::give_back_pages(pages);
 }
 
-TEST(Queue, NoRoomForTheDataDropsTheEventForThatQueueOnly) {
+TEST(Queue, NoRoomForTheDataRefusesTheEventForEveryQueue) {
   const rms::QueueRef first = make_queue("Data*");
   const rms::QueueRef second = make_queue("DataA");
   rms::free_block(rms::alloc_block(2, 8));  // pages for 5-byte tags and for 32-bit integers exist
   rms::free_block(rms::alloc_block(rms::Int32Data, 4));
   const std::vector<std::uint32_t> pages = bus_test::take_all_pages();
   std::vector<rms::RMsHandle> integers = bus_test::take_all_blocks(rms::Int32Data);
-  rms::free_block(integers.back());  // room for one integer: the first queue takes it
+  rms::free_block(integers.back());  // room for one integer, for the first queue only
   integers.pop_back();
   const auto free_tag_blocks = [] {
     const std::vector<rms::RMsHandle> blocks = bus_test::take_all_blocks(2);
@@ -294,13 +301,20 @@ TEST(Queue, NoRoomForTheDataDropsTheEventForThatQueueOnly) {
   };
   const std::size_t tagBlocks = free_tag_blocks();
 
-  rms::publish("DataA", std::int32_t{7});
+  EXPECT_THROW(rms::publish("DataA", std::int32_t{7}), std::runtime_error);
+  EXPECT_EQ(layout(first).writeIndex, 0);
   EXPECT_EQ(layout(second).writeIndex, 0);
-  EXPECT_EQ(free_tag_blocks(), tagBlocks - 1);  // the second queue's tag block went back
-  std::string tag;
-  rms::Value value;
-  ASSERT_EQ(first.receive(tag, value), 0);
-  EXPECT_EQ(value, rms::Value{std::int32_t{7}});
+  EXPECT_EQ(free_tag_blocks(), tagBlocks);  // both queues' tag blocks went back
+
+  rms::free_block(integers.back());
+  integers.pop_back();
+  rms::publish("DataA", std::int32_t{7});
+  for (const rms::QueueRef* queue : {&first, &second}) {
+    std::string tag;
+    rms::Value value;
+    ASSERT_EQ(queue->receive(tag, value), 0);
+    EXPECT_EQ(value, rms::Value{std::int32_t{7}});
+  }
 
   bus_test::give_back_blocks(integers);
   bus_test::give_back_pages(pages);

@@ -152,6 +152,7 @@ TEST_F(SoakTest, TwoThreadsDropThousandsOfFilesWhileFoldersOpenAndKeypicsArrive)
       publish_pair("EncryptUnknownSrc", sources_[static_cast<std::size_t>(i)], "EncryptUnknownDst", folder_of(i));
   };
   std::vector<fs::path> addedKeypics;  // the opener's, read after it has ended
+  std::size_t openings = 0;            // the same
   {
     std::jthread opener([&](std::stop_token stop) {
       for (int round = 0; round < Openings && !stop.stop_requested(); ++round) {
@@ -160,6 +161,7 @@ TEST_F(SoakTest, TwoThreadsDropThousandsOfFilesWhileFoldersOpenAndKeypicsArrive)
           std::this_thread::sleep_for(10ms);
         const fs::path& folder = folder_of(round);
         rms::publish("FolderOpen", folder.string());
+        ++openings;
         if (round < AddedKeypics) {
           const fs::path& picture = pictures_[static_cast<std::size_t>(round)];
           add_keypic(picture, folder);
@@ -175,6 +177,8 @@ TEST_F(SoakTest, TwoThreadsDropThousandsOfFilesWhileFoldersOpenAndKeypicsArrive)
   }
   const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::cout << fmt::format("[ soak     ] {} files in {} folders encrypted in {:.1f}s\n", Files, Folders, seconds);
+  // Every opening done: the checks below choose the folder shown themselves.
+  ASSERT_TRUE(eventually([&] { return log_count("Opening ") >= openings; }, Patience)) << log_count("Opening ");
 
   EXPECT_THAT(error_lines(), IsEmpty());
   for (int k = 0; k < Folders; ++k) {

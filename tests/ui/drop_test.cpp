@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "bus/arena.h"
 #include "services/bindings.h"
 #include "test_pictures.h"
 #include "ui_fixture.h"
@@ -226,6 +227,26 @@ TEST_F(Drop, ALeftDropOnTheFileViewEncryptsWithAValidBinding) {
                                                                           {"EncryptUnknownSrc", b.string()},
                                                                           {"EncryptUnknownDst", folder_}}));
   }
+}
+
+TEST_F(Drop, FilesWhoseRequestsFindNoRoomInTheBusAreNamedInTheLog) {
+  bind_home(std::chrono::minutes(10));
+  const fs::path a = outside_file("a.txt");
+  const fs::path b = outside_file("b.txt");
+  BusRecorder recorder;
+  // No room for a tag of 17 to 32 bytes, "EncryptUnknownSrc" among them.
+  rms::free_block(rms::alloc_block(4, 32));
+  std::vector<std::uint32_t> pages;
+  while (const std::uint32_t page = rms::alloc_page()) pages.push_back(page);
+  std::vector<rms::RMsHandle> blocks;
+  while (const rms::RMsHandle block = rms::alloc_block(4, 32)) blocks.push_back(block);
+
+  EXPECT_TRUE(drag_and_drop(file_target(), *file_list({a, b}), Qt::LeftButton).dropped);
+  for (const rms::RMsHandle block : blocks) rms::free_block(block);
+  for (const std::uint32_t page : pages) rms::free_page(page);
+  for (const fs::path& file : {a, b})
+    EXPECT_TRUE(wait_for_log("ERROR: '" + file.string() + "' was not passed on: ")) << log_text();
+  EXPECT_TRUE(recorder.take("EncryptUnknown").empty());
 }
 
 TEST_F(Drop, ALeftDragWithoutABindingIsRefused) {
