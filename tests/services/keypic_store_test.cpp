@@ -102,6 +102,8 @@ TEST_F(DriveTest, AKeypicInAStoreStaysWhateverKeepsItFromBeingShown) {
 
   rms::publish("FolderOpen", home().string());
   rms::publish("KeyPicClipboardCopy", notes.string());
+  // The clipboard's workers are not ordered with each other.
+  ASSERT_TRUE(eventually([&] { return context_->clipboardSize == 1; }));
   rms::publish("KeyPicClipboardPaste", other.string());
   const auto stays = [](const fs::path& picture, const fs::path& keypic, const std::string& why) {
     return "ERROR: '" + picture.string() + "' " + why + "; the keypic '" + keypic.string() + "' stays";
