@@ -4,9 +4,11 @@
 
 #include <iostream>
 #include <stdexcept>
+#include <vector>
 
 #include "engine/key_engine.h"
 #include "engine/random_pin.h"
+#include "engine/secret_mask.h"
 #include "engine/statistics.h"
 #include "imaging/stopwatch.h"
 
@@ -89,8 +91,10 @@ void KeyEngine::surveyModes() {
 
 void KeyEngine::normalRun() {
   report(diagnostics, fmt::format("Path={}", imagePath));
-  // Not even formatted without a report: the text would be one more copy of the PIN.
-  if (diagnostics) report(diagnostics, fmt::format("PIN*={} => {}", pin, fmt::join(pinDigits, ",")));
+  // Reports go to terminals, logs and scrollback: the PIN and its digits
+  // are shown masked, only their count is told.
+  report(diagnostics,
+         fmt::format("PIN*={} => {}", SecretMask, fmt::join(std::vector<char>(pinDigits.size(), '*'), ",")));
   report(diagnostics, fmt::format("Mode={}", modeName));
   if (sessionKey) report(diagnostics, fmt::format("SKey={:x}", *sessionKey));
   const auto bits = static_cast<std::uint64_t>(keyBits);

@@ -8,13 +8,12 @@
 #include <array>
 #include <string_view>
 
+#include "engine/secret_mask.h"
+
 namespace morva {
 
 // The PIN of a new binding (the third event of a binding request).
 inline constexpr std::string_view BindingPinTag = "KeyPicBind3";
-
-// Stands for a secret in any text the user sees, whatever its length.
-inline constexpr std::string_view SecretMask = "******";
 
 inline constexpr std::array<std::string_view, 1> SecretTags = {BindingPinTag};
 

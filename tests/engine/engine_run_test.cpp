@@ -62,11 +62,12 @@ TEST_F(EngineRun, NormalRunReportsHarvestsAndSelectsTheKey) {
   EXPECT_EQ(engine.displayMap.at("s"), "253:1h");
   EXPECT_GT(engine.harvestNanos, 0);
   const std::string expectedStart = "Path=" + keypic() +
-                                    "\nPIN*=123456 => 1,2,3,4,5,6\nMode=lowxor\n"
+                                    "\nPIN*=****** => *,*,*,*,*,*\nMode=lowxor\n"
                                     "Reap=512 AES-256 keys (131072 bits) out of 651 keys (166656)\n"
                                     "       Count      Entropy ";
   EXPECT_EQ(report.substr(0, expectedStart.size()), expectedStart);
   EXPECT_TRUE(std::regex_search(report, std::regex("\n +16384,.*,\n$"))) << report;
+  EXPECT_EQ(report.find("123456"), std::string::npos) << "the PIN is never shown";
 }
 
 TEST_F(EngineRun, WithoutADiagnosticStreamTheRunReportsNothingAndHarvestsAlike) {
