@@ -18,6 +18,7 @@
 
 #include "engine/byte_stream.h"
 #include "engine/file_io.h"
+#include "services/open_descriptor.h"
 
 namespace morva {
 
@@ -29,25 +30,6 @@ namespace {
 constexpr std::string_view UniqueMark = "XXXXXX";
 constexpr std::array<std::string_view, 3> KindNames{"opened", "file", "folder"};
 
-class Descriptor {
- public:
-  explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
-  ~Descriptor() { reset(-1); }
-  Descriptor(Descriptor&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-
-  void reset(int descriptor) {
-    if (descriptor_ >= 0) ::close(descriptor_);
-    descriptor_ = descriptor;
-  }
-  int get() const { return descriptor_; }
-  explicit operator bool() const { return descriptor_ >= 0; }
-
- private:
-  int descriptor_;
-};
-
 fs::filesystem_error failure(const char* operation, const fs::path& path) {
   return fs::filesystem_error(operation, path, std::error_code(errno, std::system_category()));
 }
@@ -55,11 +37,11 @@ fs::filesystem_error failure(const char* operation, const fs::path& path) {
 // The folder that holds `name` below the folder open as `root`, reached one
 // real folder at a time: a link on the way ends the walk, as does a missing
 // step (invalid descriptor).
-Descriptor open_holder(int root, const fs::path& name) {
-  Descriptor holder(::fcntl(root, F_DUPFD_CLOEXEC, 0));
+OpenDescriptor open_holder(int root, const fs::path& name) {
+  OpenDescriptor holder(::fcntl(root, F_DUPFD_CLOEXEC, 0));
   for (const fs::path& step : name.parent_path()) {
-    if (!holder) break;
-    holder.reset(::openat(holder.get(), step.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!holder.valid()) break;
+    holder = OpenDescriptor(::openat(holder.get(), step.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   }
   return holder;
 }
@@ -67,12 +49,12 @@ Descriptor open_holder(int root, const fs::path& name) {
 // A listed file below the folder open as `root`, opened for reading
 // without following a link at any step; invalid when it cannot be, with
 // `gone` set when nothing is there.
-Descriptor open_listed_file(int root, const fs::path& name, bool& gone) {
-  const Descriptor holder = open_holder(root, name);
-  gone = !holder;
-  if (!holder) return Descriptor(-1);
-  Descriptor file(::openat(holder.get(), name.filename().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  gone = !file && errno == ENOENT;
+OpenDescriptor open_listed_file(int root, const fs::path& name, bool& gone) {
+  const OpenDescriptor holder = open_holder(root, name);
+  gone = !holder.valid();
+  if (!holder.valid()) return OpenDescriptor();
+  OpenDescriptor file(::openat(holder.get(), name.filename().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  gone = !file.valid() && errno == ENOENT;
   return file;
 }
 
@@ -228,25 +210,25 @@ void HandOutFolder::record_handed_out() {
   for (HandedOutEntry& entry : entries_) {
     if (entry.kind == HandOutKind::DraggedFolder || entry.handedOut) continue;
     bool gone = false;
-    if (const Descriptor file = open_listed_file(descriptor_, entry.name, gone))
-      entry.handedOut = state_of_open_file(file.get());
+    const OpenDescriptor file = open_listed_file(descriptor_, entry.name, gone);
+    if (file.valid()) entry.handedOut = state_of_open_file(file.get());
   }
   save_manifest();
 }
 
 CopyCondition HandOutFolder::condition(const HandedOutEntry& file) const {
   bool gone = false;
-  const Descriptor opened = open_listed_file(descriptor_, file.name, gone);
+  const OpenDescriptor opened = open_listed_file(descriptor_, file.name, gone);
   if (gone) return CopyCondition::Gone;
-  if (!opened) return CopyCondition::Changed;
+  if (!opened.valid()) return CopyCondition::Changed;
   const std::optional<FileState> now = state_of_open_file(opened.get());
   return now && now == file.handedOut ? CopyCondition::AsHandedOut : CopyCondition::Changed;
 }
 
 void HandOutFolder::remove_file(const HandedOutEntry& file) {
-  const Descriptor holder = open_holder(descriptor_, file.name);
+  const OpenDescriptor holder = open_holder(descriptor_, file.name);
   // A link in the file's place is removed as a link, its target untouched.
-  if (holder) ::unlinkat(holder.get(), file.name.filename().c_str(), 0);
+  if (holder.valid()) ::unlinkat(holder.get(), file.name.filename().c_str(), 0);
 }
 
 std::vector<HandedOutEntry> HandOutFolder::remove_unchanged() {
@@ -266,8 +248,9 @@ bool HandOutFolder::settle(std::vector<HandedOutEntry> kept) {
   std::vector<HandedOutEntry> folders;
   for (auto entry = entries_.rbegin(); entry != entries_.rend(); ++entry) {
     if (entry->kind != HandOutKind::DraggedFolder) continue;
-    const Descriptor holder = open_holder(descriptor_, entry->name);
-    if (holder && ::unlinkat(holder.get(), entry->name.filename().c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT)
+    const OpenDescriptor holder = open_holder(descriptor_, entry->name);
+    if (holder.valid() && ::unlinkat(holder.get(), entry->name.filename().c_str(), AT_REMOVEDIR) != 0 &&
+        errno != ENOENT)
       folders.insert(folders.begin(), *entry);
   }
   entries_ = std::move(folders);
