@@ -2,6 +2,7 @@
 
 #include <QMimeDatabase>
 #include <QMimeType>
+#include <system_error>
 #include <utility>
 
 #include "ui/file_dates.h"
@@ -31,13 +32,18 @@ FileType file_type(const std::filesystem::path& name) {
 FileRow describe_entry(const std::filesystem::path& entry, bool isFolder) {
   FileRow row;
   row.name = entry.filename().string();
-  row.date = date_text(std::filesystem::last_write_time(entry));
+  // An entry whose time or size cannot be read (a dangling link, a file
+  // gone meanwhile) is still listed, so that it can be seen and deleted.
+  std::error_code error;
+  const auto written = std::filesystem::last_write_time(entry, error);
+  if (!error) row.date = date_text(written);
   row.isFolder = isFolder;
   if (isFolder) {
     row.type = "File folder";
     return row;
   }
-  row.size = text_locale().sizeText(std::filesystem::file_size(entry));
+  const std::uintmax_t size = std::filesystem::file_size(entry, error);
+  if (!error) row.size = text_locale().sizeText(size);
   FileType type = file_type(entry);
   row.type = std::move(type.name);
   row.iconName = std::move(type.iconName);

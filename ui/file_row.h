@@ -33,9 +33,8 @@ struct FileType {
 // plain names.
 FileType file_type(const std::filesystem::path& name);
 
-// Reads the entry's time and size and names its type with file_type.
-// Throws std::filesystem::filesystem_error "last_write_time" or
-// "file_size" when the entry cannot be read.
+// Reads the entry's time and size and names its type with file_type. A
+// time or size that cannot be read is left empty.
 FileRow describe_entry(const std::filesystem::path& entry, bool isFolder);
 
 }  // namespace morva

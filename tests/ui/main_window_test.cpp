@@ -77,6 +77,17 @@ TEST_F(FilledHome, FolderOpenFillsTheFileViewSortedByName) {
   EXPECT_EQ(root->child(0)->text(0), "gamma");
 }
 
+// A link to nothing has no time or size; it is listed all the same, and so
+// is everything after it.
+TEST_F(UiTest, AnEntryThatCannotBeReadIsListedWithoutTimeAndSize) {
+  fs::create_symlink(home() / "nowhere", home() / "a-dangling-link");
+  writeFile(home() / "b.txt", "12345");
+  start_and_open_home(2);
+  EXPECT_EQ(column_texts(NameColumn), (Texts{"a-dangling-link", "b.txt"}));
+  EXPECT_EQ(column_texts(SizeColumn), (Texts{"", "5"}));
+  EXPECT_EQ(column_texts(DateColumn)[0], "");
+}
+
 TEST_F(FilledHome, ColumnClicksFlipTheSortColumnOrKeepAColumnsLastDirection) {
   ASSERT_TRUE(names_become({"alpha.txt", "Beta.txt", "Delta.txt", "gamma"}));
   const struct {
