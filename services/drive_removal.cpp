@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <optional>
@@ -112,6 +113,11 @@ bool remove_file_below(const fs::path& root, const fs::path& below, std::string_
 
 std::uintmax_t remove_from_drive(const ServiceContext& context, const fs::path& path, std::string_view consequence) {
   const fs::path entry = require_removable_inside_drive(context, path, consequence);
+  // A keypic goes only by a keypic deletion; a whole drive folder takes its
+  // keypics along, but a store or an entry of one is never removed this way.
+  if (std::find(entry.begin(), entry.end(), ".keypics") != entry.end())
+    throw std::invalid_argument(fmt::format("{} lies in a keypic folder; keypics are deleted from the keypic view; {}",
+                                            path.string(), consequence));
   const std::optional<OpenDescriptor> folder =
       open_entry_folder(context.homePath, path, entry, "remove_all", consequence);
   return folder ? remove_entry(folder->get(), entry.filename().string(), path) : 0;

@@ -23,7 +23,9 @@ namespace morva {
 struct ServiceContext;
 
 // Removes a file, a link, or a folder with everything below it. Returns how
-// many entries went: 0 when nothing was there.
+// many entries went: 0 when nothing was there. A keypic store, or an entry
+// in one, is refused with std::invalid_argument "<path> lies in a keypic
+// folder; …": keypics go by remove_keypic_from_drive alone.
 std::uintmax_t remove_from_drive(const ServiceContext& context, const std::filesystem::path& path,
                                  std::string_view consequence);
 

@@ -180,6 +180,15 @@ TEST_F(HostilePathTest, ADeletionFollowsNoLinkAndRemovesALinkAsALink) {
   EXPECT_EQ(readFile(home() / "sub" / "stays.txt"), "stays");
 }
 
+// Deleting files and folders never reaches into a keypic store: a keypic
+// goes only by its own deletion, from the keypic view.
+TEST_F(HostilePathTest, AFileDeletionLeavesKeypicStoresAlone) {
+  const fs::path keypic = home() / ".keypics" / Keypic;
+  for (const fs::path& path : {keypic, keypic.parent_path()}) rms::publish("UnknownDelete", path.string());
+  EXPECT_TRUE(wait_for_logs("lies in a keypic folder; keypics are deleted from the keypic view; nothing deleted", 2));
+  EXPECT_TRUE(fs::exists(keypic));
+}
+
 // A file sealed with the drive's keys and moved out of the drive, with a
 // link to it planted in the drive, and a link that stays inside.
 class PlantedLinkTest : public HostilePathTest {
