@@ -216,13 +216,26 @@ void HandOutFolder::record_handed_out() {
   save_manifest();
 }
 
-CopyCondition HandOutFolder::condition(const HandedOutEntry& file) const {
+// The name is unlinked only while it still names the very file that was
+// read, with the size and write time it had then: an edit saved while the
+// copy was being read, in place or as a new file, is never removed.
+CopyCondition HandOutFolder::remove_if_as_handed_out(const HandedOutEntry& file) {
   bool gone = false;
   const OpenDescriptor opened = open_listed_file(descriptor_, file.name, gone);
   if (gone) return CopyCondition::Gone;
-  if (!opened.valid()) return CopyCondition::Changed;
-  const std::optional<FileState> now = state_of_open_file(opened.get());
-  return now && now == file.handedOut ? CopyCondition::AsHandedOut : CopyCondition::Changed;
+  struct stat read {};
+  if (!opened.valid() || ::fstat(opened.get(), &read) != 0) return CopyCondition::Changed;
+  const std::optional<FileState> state = state_of_open_file(opened.get());
+  if (!state || state != file.handedOut) return CopyCondition::Changed;
+  const OpenDescriptor holder = open_holder(descriptor_, file.name);
+  struct stat now {};
+  const bool same = holder.valid() &&
+                    ::fstatat(holder.get(), file.name.filename().c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    now.st_dev == read.st_dev && now.st_ino == read.st_ino && now.st_size == read.st_size &&
+                    now.st_mtim.tv_sec == read.st_mtim.tv_sec && now.st_mtim.tv_nsec == read.st_mtim.tv_nsec;
+  if (!same) return CopyCondition::Changed;
+  ::unlinkat(holder.get(), file.name.filename().c_str(), 0);
+  return CopyCondition::AsHandedOut;
 }
 
 void HandOutFolder::remove_file(const HandedOutEntry& file) {
@@ -235,10 +248,10 @@ std::vector<HandedOutEntry> HandOutFolder::remove_unchanged() {
   std::vector<HandedOutEntry> changed;
   for (const HandedOutEntry& entry : entries_) {
     if (entry.kind == HandOutKind::DraggedFolder) continue;
-    // Never handed out: nobody but the program has seen it.
-    const CopyCondition now = entry.handedOut ? condition(entry) : CopyCondition::AsHandedOut;
-    if (now == CopyCondition::AsHandedOut) remove_file(entry);
-    if (now == CopyCondition::Changed) changed.push_back(entry);
+    if (!entry.handedOut)
+      remove_file(entry);  // never handed out: nobody but the program has seen it
+    else if (remove_if_as_handed_out(entry) == CopyCondition::Changed)
+      changed.push_back(entry);
   }
   return changed;
 }

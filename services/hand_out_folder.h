@@ -69,7 +69,9 @@ class HandOutFolder {
   // manifest. A listed file that was not written stays unhanded.
   void record_handed_out();
 
-  CopyCondition condition(const HandedOutEntry& file) const;
+  // Removes a handed-out file that holds what was handed out; tells how
+  // it was found.
+  CopyCondition remove_if_as_handed_out(const HandedOutEntry& file);
 
   // Removes each listed file that was never handed out or holds what was
   // handed out, and returns those that the user changed; files that are

@@ -67,9 +67,13 @@ TEST(HandOutFolder, IsPrivateAndTakenOverOnlyOnceItsProgramIsGone) {
   EXPECT_EQ(copy.stored, state_of_file(source));
   ASSERT_TRUE(copy.handedOut);
   EXPECT_EQ(copy.handedOut->size, 11u);
-  EXPECT_EQ(taken->condition(copy), CopyCondition::AsHandedOut);
+  const std::string asHandedOut = readFile(path / "stored.txt");
   edit_in_place(path / "stored.txt", 'P');
-  EXPECT_EQ(taken->condition(copy), CopyCondition::Changed);
+  EXPECT_EQ(taken->remove_if_as_handed_out(copy), CopyCondition::Changed);
+  EXPECT_TRUE(fs::exists(path / "stored.txt"));
+  writeFile(path / "stored.txt", asHandedOut);
+  EXPECT_EQ(taken->remove_if_as_handed_out(copy), CopyCondition::AsHandedOut);
+  EXPECT_FALSE(fs::exists(path / "stored.txt"));
 }
 
 TEST(HandOutFolder, NamesOfOtherThingsAreNotHandOutFolders) {
