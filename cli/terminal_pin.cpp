@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/file_io.h"
+#include "engine/open_descriptor.h"
 
 namespace morva::cli {
 namespace {
@@ -57,20 +58,6 @@ class EchoOff {
   struct sigaction saved_[std::size(kEndingSignals)]{};
 };
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 void say(int terminal, std::string_view text) {
   writeAll(terminal, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
 }
@@ -78,9 +65,9 @@ void say(int terminal, std::string_view text) {
 }  // namespace
 
 SecretText readPinFromTerminal() {
-  const Descriptor terminal(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
+  const OpenDescriptor terminal(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
   termios settings{};
-  if (terminal.get() < 0 || ::tcgetattr(terminal.get(), &settings) != 0) throw std::runtime_error(kNoTerminal);
+  if (!terminal.valid() || ::tcgetattr(terminal.get(), &settings) != 0) throw std::runtime_error(kNoTerminal);
 
   std::vector<char, WipingAllocator<char>> line;
   {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "services/drive_bounds.h"
-#include "services/open_descriptor.h"
+#include "engine/open_descriptor.h"
 #include "services/service_context.h"
 
 namespace morva {

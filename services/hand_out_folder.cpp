@@ -18,7 +18,7 @@
 
 #include "engine/byte_stream.h"
 #include "engine/file_io.h"
-#include "services/open_descriptor.h"
+#include "engine/open_descriptor.h"
 
 namespace morva {
 

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "services/open_descriptor.h"
+#include "engine/open_descriptor.h"
 
 namespace morva {
 
