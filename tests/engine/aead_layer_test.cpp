@@ -1,0 +1,196 @@
+// The cipher layers against Crypto++'s own AES-GCM and XChaCha20-Poly1305,
+// which sealed every file before the layers moved to OpenSSL and libsodium:
+// each side opens what the other sealed, for sizes around the block and tag
+// boundaries and for writes split into odd pieces; and files sealed by the
+// earlier engine still open.
+#include "engine/aead_layer.h"
+
+#include <cryptopp/aes.h>
+#include <cryptopp/chachapoly.h>
+#include <cryptopp/gcm.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine_helpers.h"
+#include "test_files.h"
+
+namespace morva {
+namespace {
+
+struct Layer {
+  Aead aead;
+  std::size_t keyBytes;
+  std::size_t ivBytes;
+};
+void PrintTo(const Layer& l, std::ostream* out) {
+  *out << (l.aead == Aead::AesGcm ? "AES-GCM-" : "XChaCha-") << l.keyBytes;
+}
+
+std::unique_ptr<CryptoPP::AuthenticatedSymmetricCipher> makeReference(Aead aead, bool sealing) {
+  if (aead == Aead::AesGcm) {
+    if (sealing) return std::make_unique<CryptoPP::GCM<CryptoPP::AES>::Encryption>();
+    return std::make_unique<CryptoPP::GCM<CryptoPP::AES>::Decryption>();
+  }
+  if (sealing) return std::make_unique<CryptoPP::XChaCha20Poly1305::Encryption>();
+  return std::make_unique<CryptoPP::XChaCha20Poly1305::Decryption>();
+}
+
+std::unique_ptr<CryptoPP::AuthenticatedSymmetricCipher> reference(Aead aead, bool sealing,
+                                                                  const std::vector<std::uint8_t>& key,
+                                                                  const std::vector<std::uint8_t>& iv) {
+  auto cipher = makeReference(aead, sealing);
+  cipher->SetKeyWithIV(key.data(), key.size(), iv.data(), iv.size());
+  return cipher;
+}
+
+std::vector<std::uint8_t> pattern(std::size_t size, unsigned seed) {
+  std::vector<std::uint8_t> bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 131 + seed * 7 + (i >> 8));
+  return bytes;
+}
+
+std::string text(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+
+// Writes the bytes in pieces of 1, 7, 16, 33, ... bytes in turn.
+void writeInOddPieces(ByteSink& sink, const std::string& bytes) {
+  static constexpr std::size_t kPieces[] = {1, 7, 16, 33, 4093, 15, 65537};
+  std::size_t at = 0;
+  for (std::size_t i = 0; at < bytes.size(); ++i) {
+    const std::size_t n = std::min(kPieces[i % std::size(kPieces)], bytes.size() - at);
+    sink.write(reinterpret_cast<const std::uint8_t*>(bytes.data()) + at, n);
+    at += n;
+  }
+}
+
+class AeadLayer : public ::testing::TestWithParam<Layer> {
+ protected:
+  const std::vector<std::uint8_t> key = pattern(GetParam().keyBytes, 1);
+  const std::vector<std::uint8_t> iv = pattern(GetParam().ivBytes, 2);
+};
+
+constexpr std::size_t kSizes[] = {0, 1, 15, 16, 17, 63, 64, 65, 65537, 300000};
+
+TEST_P(AeadLayer, SealsAsTheReferenceDoesInWholeAndSplitWrites) {
+  for (const std::size_t size : kSizes) {
+    const auto plain = pattern(size, 3);
+    std::string expected(size + kTagBytes, '\0');
+    auto* out = reinterpret_cast<std::uint8_t*>(expected.data());
+    reference(GetParam().aead, true, key, iv)
+        ->EncryptAndAuthenticate(out, out + size, kTagBytes, iv.data(), static_cast<int>(iv.size()), nullptr, 0,
+                                 plain.data(), size);
+    for (const bool split : {false, true}) {
+      std::string sealed;
+      StringSink sink(sealed);
+      SealingSink layer(GetParam().aead, key, iv, sink);
+      if (split) {
+        writeInOddPieces(layer, text(plain));
+      } else {
+        layer.write(plain.data(), plain.size());
+      }
+      layer.finish();
+      EXPECT_EQ(sealed, expected) << size << " bytes, split " << split;
+    }
+  }
+}
+
+TEST_P(AeadLayer, OpensWhatTheReferenceSealedAndRefusesAChangedByte) {
+  for (const std::size_t size : kSizes) {
+    const auto plain = pattern(size, 4);
+    std::string sealed(size + kTagBytes, '\0');
+    auto* out = reinterpret_cast<std::uint8_t*>(sealed.data());
+    reference(GetParam().aead, true, key, iv)
+        ->EncryptAndAuthenticate(out, out + size, kTagBytes, iv.data(), static_cast<int>(iv.size()), nullptr, 0,
+                                 plain.data(), size);
+    std::string opened;
+    StringSink sink(opened);
+    OpeningSink layer(GetParam().aead, key, iv, sink);
+    writeInOddPieces(layer, sealed);
+    layer.finish();
+    EXPECT_EQ(opened, text(plain)) << size << " bytes";
+
+    // The reference opens ours, and the tag covers every byte, the last included.
+    std::string ours;
+    StringSink ourSink(ours);
+    SealingSink sealing(GetParam().aead, key, iv, ourSink);
+    sealing.write(plain.data(), plain.size());
+    sealing.finish();
+    std::vector<std::uint8_t> back(size);
+    const auto* body = reinterpret_cast<const std::uint8_t*>(ours.data());
+    EXPECT_TRUE(reference(GetParam().aead, false, key, iv)
+                    ->DecryptAndVerify(back.data(), body + size, kTagBytes, iv.data(), static_cast<int>(iv.size()),
+                                       nullptr, 0, body, size))
+        << size << " bytes";
+    EXPECT_EQ(back, plain) << size << " bytes";
+
+    ours.back() ^= 1;
+    std::string refused;
+    StringSink refusedSink(refused);
+    OpeningSink changed(GetParam().aead, key, iv, refusedSink);
+    changed.write(ours);
+    try {
+      changed.finish();
+      ADD_FAILURE() << "a changed tag verified, " << size << " bytes";
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), kTagMismatchMessage);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ciphers, AeadLayer,
+                         ::testing::Values(Layer{Aead::AesGcm, 16, 12}, Layer{Aead::AesGcm, 24, 12},
+                                           Layer{Aead::AesGcm, 32, 12}, Layer{Aead::XChaCha20Poly1305, 32, 24}));
+
+TEST(AeadLayerKeys, RefuseALengthTheCipherDoesNotTake) {
+  struct Row {
+    Aead aead;
+    std::size_t keyBytes;
+    std::size_t ivBytes;
+    const char* message;
+  };
+  const Row rows[] = {
+      {Aead::AesGcm, 12, 12, "AES: 12 is not a valid key length"},
+      {Aead::AesGcm, 0, 12, "AES: 0 is not a valid key length"},
+      {Aead::XChaCha20Poly1305, 16, 24, "XChaCha20: 16 is not a valid key length"},
+      {Aead::XChaCha20Poly1305, 32, 12, "XChaCha20: the nonce must be 24 bytes"},
+  };
+  for (const Row& row : rows) {
+    std::string out;
+    StringSink sink(out);
+    const auto key = pattern(row.keyBytes, 5);
+    const auto iv = pattern(row.ivBytes, 6);
+    try {
+      SealingSink layer(row.aead, key, iv, sink);
+      ADD_FAILURE() << row.message;
+    } catch (const std::invalid_argument& e) {
+      EXPECT_STREQ(e.what(), row.message);
+    }
+  }
+}
+
+// Files that the engine sealed with Crypto++'s ciphers, kept as they were
+// written: key bytes 0, 1, ..., 31 and plaintext byte i = 7i + 3 (mod 256).
+TEST(EarlierFiles, StillDecrypt) {
+  const std::filesystem::path folder = std::filesystem::path(MORVA_SOURCE_DIR) / "tests/engine/data/sealed_files";
+  test::TempDir dir;
+  int files = 0;
+  for (const char* cipher : {"a", "x", "ax"}) {
+    for (const std::size_t size : {0, 1, 4097}) {
+      const std::string name = std::string(cipher) + "-" + std::to_string(size);
+      KeyEngine engine;
+      test::parse(engine, {"-k", test::keyText(0), "-c", cipher, "-d", "-ff", "-t", (folder / name).string(), "-u",
+                           dir / "plain"});
+      ASSERT_NO_THROW(engine.decrypt()) << name;
+      std::string expected(size, '\0');
+      for (std::size_t i = 0; i < size; ++i) expected[i] = static_cast<char>((i * 7 + 3) & 0xff);
+      EXPECT_EQ(test::readFile(dir / "plain"), expected) << name;
+      ++files;
+    }
+  }
+  EXPECT_EQ(files, 9);
+}
+
+}  // namespace
+}  // namespace morva
