@@ -97,6 +97,8 @@ FileSource::FileSource(const std::string& path) : path_(path) {
           std::make_error_code(S_ISDIR(status.st_mode) ? std::errc::is_a_directory : std::errc::not_supported));
     }
     size_ = remaining_ = static_cast<std::uint64_t>(status.st_size);
+    // Read front to back: a larger read-ahead keeps a cold file streaming.
+    ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
     modified_ = status.st_mtim;
     if (remaining_ == 0) requireUnchanged();
   } catch (...) {
