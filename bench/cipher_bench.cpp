@@ -2,7 +2,8 @@
 // streams through them: each 1 MiB piece is copied into a buffer, as a read
 // does, and written into the layer. Baselines measured in the same run: the
 // copies alone, and Crypto++'s XChaCha20-Poly1305, which the XChaCha layer
-// was built on before.
+// was built on before. The cost of a small file, keying a layer and sealing
+// 4 KiB, is measured the same ways.
 #include <benchmark/benchmark.h>
 #include <cryptopp/chachapoly.h>
 
@@ -84,6 +85,37 @@ void BM_Open(benchmark::State& state, morva::Aead aead) {
 }
 BENCHMARK_CAPTURE(BM_Open, AesGcm, morva::Aead::AesGcm);
 BENCHMARK_CAPTURE(BM_Open, XChaCha20Poly1305, morva::Aead::XChaCha20Poly1305);
+
+constexpr std::size_t kSmallFile = 4096;
+
+void BM_SealSmallFile(benchmark::State& state, morva::Aead aead) {
+  const auto key = keyOf(aead);
+  const auto iv = ivOf(aead);
+  DiscardingSink sink;
+  for (auto _ : state) {
+    morva::SealingSink layer(aead, key, iv, sink);
+    layer.write(message().data(), kSmallFile);
+    layer.finish();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK_CAPTURE(BM_SealSmallFile, AesGcm, morva::Aead::AesGcm);
+BENCHMARK_CAPTURE(BM_SealSmallFile, XChaCha20Poly1305, morva::Aead::XChaCha20Poly1305);
+
+void BM_SealSmallFileCryptoppXChaCha20Poly1305(benchmark::State& state) {
+  const auto key = keyOf(morva::Aead::XChaCha20Poly1305);
+  const auto iv = ivOf(morva::Aead::XChaCha20Poly1305);
+  std::vector<std::uint8_t> sealed(kSmallFile + morva::kTagBytes);
+  for (auto _ : state) {
+    CryptoPP::XChaCha20Poly1305::Encryption cipher;
+    cipher.SetKeyWithIV(key.data(), key.size(), iv.data(), iv.size());
+    cipher.EncryptAndAuthenticate(sealed.data(), sealed.data() + kSmallFile, morva::kTagBytes, iv.data(),
+                                  static_cast<int>(iv.size()), nullptr, 0, message().data(), kSmallFile);
+    benchmark::DoNotOptimize(sealed.data());
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK(BM_SealSmallFileCryptoppXChaCha20Poly1305);
 
 void BM_SealCryptoppXChaCha20Poly1305(benchmark::State& state) {
   const auto key = keyOf(morva::Aead::XChaCha20Poly1305);
