@@ -10,9 +10,11 @@
 #include <cryptopp/gcm.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "engine_helpers.h"
 #include "test_files.h"
@@ -168,6 +170,35 @@ TEST(AeadLayerKeys, RefuseALengthTheCipherDoesNotTake) {
       EXPECT_STREQ(e.what(), row.message);
     }
   }
+}
+
+// File operations run on several threads at once, each with layers of its own.
+TEST(AeadLayerThreads, LayersOnSeveralThreadsAtOnceSealAsOnOne) {
+  const auto key = pattern(32, 8);
+  const auto iv = pattern(24, 9);
+  const auto plain = pattern(5000, 10);
+  const auto seal = [&](Aead aead) {
+    std::string sealed;
+    StringSink sink(sealed);
+    SealingSink layer(aead, key, std::span(iv).first(aead == Aead::AesGcm ? 12 : 24), sink);
+    layer.write(plain.data(), plain.size());
+    layer.finish();
+    return sealed;
+  };
+  const std::string expected[] = {seal(Aead::AesGcm), seal(Aead::XChaCha20Poly1305)};
+  std::atomic<int> mismatches = 0;
+  {
+    std::vector<std::jthread> threads;
+    for (int t = 0; t < 4; ++t) {
+      threads.emplace_back([&] {
+        for (int i = 0; i < 50; ++i) {
+          if (seal(Aead::AesGcm) != expected[0]) ++mismatches;
+          if (seal(Aead::XChaCha20Poly1305) != expected[1]) ++mismatches;
+        }
+      });
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
 }
 
 // Files that the engine sealed with Crypto++'s ciphers, kept as they were
