@@ -13,6 +13,7 @@
 #include <atomic>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -40,21 +41,39 @@ std::unique_ptr<CryptoPP::AuthenticatedSymmetricCipher> makeReference(Aead aead,
   return std::make_unique<CryptoPP::XChaCha20Poly1305::Decryption>();
 }
 
-std::unique_ptr<CryptoPP::AuthenticatedSymmetricCipher> reference(Aead aead, bool sealing,
-                                                                  const std::vector<std::uint8_t>& key,
-                                                                  const std::vector<std::uint8_t>& iv) {
-  auto cipher = makeReference(aead, sealing);
-  cipher->SetKeyWithIV(key.data(), key.size(), iv.data(), iv.size());
-  return cipher;
-}
+using Bytes = std::vector<std::uint8_t>;
 
-std::vector<std::uint8_t> pattern(std::size_t size, unsigned seed) {
-  std::vector<std::uint8_t> bytes(size);
+Bytes pattern(std::size_t size, unsigned seed) {
+  Bytes bytes(size);
   for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 131 + seed * 7 + (i >> 8));
   return bytes;
 }
 
-std::string text(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+std::string text(const Bytes& bytes) { return {bytes.begin(), bytes.end()}; }
+
+// Ciphertext and tag from Crypto++.
+std::string referenceSealed(Aead aead, const Bytes& key, const Bytes& iv, const Bytes& plain) {
+  auto cipher = makeReference(aead, true);
+  cipher->SetKeyWithIV(key.data(), key.size(), iv.data(), iv.size());
+  std::string sealed(plain.size() + kTagBytes, '\0');
+  auto* out = reinterpret_cast<std::uint8_t*>(sealed.data());
+  cipher->EncryptAndAuthenticate(out, out + plain.size(), kTagBytes, iv.data(), static_cast<int>(iv.size()), nullptr, 0,
+                                 plain.data(), plain.size());
+  return sealed;
+}
+
+// The plaintext from Crypto++, or nothing when the tag does not verify.
+std::optional<Bytes> referenceOpened(Aead aead, const Bytes& key, const Bytes& iv, const std::string& sealed) {
+  auto cipher = makeReference(aead, false);
+  cipher->SetKeyWithIV(key.data(), key.size(), iv.data(), iv.size());
+  const std::size_t size = sealed.size() - kTagBytes;
+  const auto* in = reinterpret_cast<const std::uint8_t*>(sealed.data());
+  Bytes plain(size);
+  if (!cipher->DecryptAndVerify(plain.data(), in + size, kTagBytes, iv.data(), static_cast<int>(iv.size()), nullptr, 0,
+                                in, size))
+    return std::nullopt;
+  return plain;
+}
 
 // Writes the bytes in pieces of 1, 7, 16, 33, ... bytes in turn.
 void writeInOddPieces(ByteSink& sink, const std::string& bytes) {
@@ -67,10 +86,24 @@ void writeInOddPieces(ByteSink& sink, const std::string& bytes) {
   }
 }
 
+std::string layerSealed(Aead aead, const Bytes& key, const Bytes& iv, const Bytes& plain, bool split = false) {
+  std::string sealed;
+  StringSink sink(sealed);
+  SealingSink layer(aead, key, iv, sink);
+  if (split) {
+    writeInOddPieces(layer, text(plain));
+  } else {
+    layer.write(plain.data(), plain.size());
+  }
+  layer.finish();
+  return sealed;
+}
+
 class AeadLayer : public ::testing::TestWithParam<Layer> {
  protected:
-  const std::vector<std::uint8_t> key = pattern(GetParam().keyBytes, 1);
-  const std::vector<std::uint8_t> iv = pattern(GetParam().ivBytes, 2);
+  const Aead aead = GetParam().aead;
+  const Bytes key = pattern(GetParam().keyBytes, 1);
+  const Bytes iv = pattern(GetParam().ivBytes, 2);
 };
 
 constexpr std::size_t kSizes[] = {0, 1, 15, 16, 17, 63, 64, 65, 65537, 300000};
@@ -78,59 +111,29 @@ constexpr std::size_t kSizes[] = {0, 1, 15, 16, 17, 63, 64, 65, 65537, 300000};
 TEST_P(AeadLayer, SealsAsTheReferenceDoesInWholeAndSplitWrites) {
   for (const std::size_t size : kSizes) {
     const auto plain = pattern(size, 3);
-    std::string expected(size + kTagBytes, '\0');
-    auto* out = reinterpret_cast<std::uint8_t*>(expected.data());
-    reference(GetParam().aead, true, key, iv)
-        ->EncryptAndAuthenticate(out, out + size, kTagBytes, iv.data(), static_cast<int>(iv.size()), nullptr, 0,
-                                 plain.data(), size);
-    for (const bool split : {false, true}) {
-      std::string sealed;
-      StringSink sink(sealed);
-      SealingSink layer(GetParam().aead, key, iv, sink);
-      if (split) {
-        writeInOddPieces(layer, text(plain));
-      } else {
-        layer.write(plain.data(), plain.size());
-      }
-      layer.finish();
-      EXPECT_EQ(sealed, expected) << size << " bytes, split " << split;
-    }
+    const std::string expected = referenceSealed(aead, key, iv, plain);
+    for (const bool split : {false, true})
+      EXPECT_EQ(layerSealed(aead, key, iv, plain, split), expected) << size << " bytes, split " << split;
   }
 }
 
 TEST_P(AeadLayer, OpensWhatTheReferenceSealedAndRefusesAChangedByte) {
   for (const std::size_t size : kSizes) {
     const auto plain = pattern(size, 4);
-    std::string sealed(size + kTagBytes, '\0');
-    auto* out = reinterpret_cast<std::uint8_t*>(sealed.data());
-    reference(GetParam().aead, true, key, iv)
-        ->EncryptAndAuthenticate(out, out + size, kTagBytes, iv.data(), static_cast<int>(iv.size()), nullptr, 0,
-                                 plain.data(), size);
     std::string opened;
     StringSink sink(opened);
-    OpeningSink layer(GetParam().aead, key, iv, sink);
-    writeInOddPieces(layer, sealed);
+    OpeningSink layer(aead, key, iv, sink);
+    writeInOddPieces(layer, referenceSealed(aead, key, iv, plain));
     layer.finish();
     EXPECT_EQ(opened, text(plain)) << size << " bytes";
 
     // The reference opens ours, and the tag covers every byte, the last included.
-    std::string ours;
-    StringSink ourSink(ours);
-    SealingSink sealing(GetParam().aead, key, iv, ourSink);
-    sealing.write(plain.data(), plain.size());
-    sealing.finish();
-    std::vector<std::uint8_t> back(size);
-    const auto* body = reinterpret_cast<const std::uint8_t*>(ours.data());
-    EXPECT_TRUE(reference(GetParam().aead, false, key, iv)
-                    ->DecryptAndVerify(back.data(), body + size, kTagBytes, iv.data(), static_cast<int>(iv.size()),
-                                       nullptr, 0, body, size))
-        << size << " bytes";
-    EXPECT_EQ(back, plain) << size << " bytes";
-
+    std::string ours = layerSealed(aead, key, iv, plain);
+    EXPECT_EQ(referenceOpened(aead, key, iv, ours), plain) << size << " bytes";
     ours.back() ^= 1;
     std::string refused;
     StringSink refusedSink(refused);
-    OpeningSink changed(GetParam().aead, key, iv, refusedSink);
+    OpeningSink changed(aead, key, iv, refusedSink);
     changed.write(ours);
     try {
       changed.finish();
@@ -178,12 +181,7 @@ TEST(AeadLayerThreads, LayersOnSeveralThreadsAtOnceSealAsOnOne) {
   const auto iv = pattern(24, 9);
   const auto plain = pattern(5000, 10);
   const auto seal = [&](Aead aead) {
-    std::string sealed;
-    StringSink sink(sealed);
-    SealingSink layer(aead, key, std::span(iv).first(aead == Aead::AesGcm ? 12 : 24), sink);
-    layer.write(plain.data(), plain.size());
-    layer.finish();
-    return sealed;
+    return layerSealed(aead, key, aead == Aead::AesGcm ? Bytes(iv.begin(), iv.begin() + 12) : iv, plain);
   };
   const std::string expected[] = {seal(Aead::AesGcm), seal(Aead::XChaCha20Poly1305)};
   std::atomic<int> mismatches = 0;
