@@ -4,10 +4,9 @@
 // into the next sink.
 #pragma once
 
-#include <cryptopp/cryptlib.h>
+#include <openssl/types.h>
 
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <vector>
 
@@ -22,17 +21,34 @@ inline constexpr std::size_t kTagBytes = 16;
 
 enum class Aead { AesGcm, XChaCha20Poly1305 };
 
+// The keyed cipher of one layer in one direction. Refuses a key of the wrong
+// size with "<cipher>: <bytes> is not a valid key length"; its state, key
+// schedule included, is wiped when it ends.
+class AeadCipher {
+ public:
+  AeadCipher(Aead aead, bool sealing, std::span<const std::uint8_t> key, std::span<const std::uint8_t> iv);
+  ~AeadCipher();
+  AeadCipher(const AeadCipher&) = delete;
+  AeadCipher& operator=(const AeadCipher&) = delete;
+
+  void process(std::uint8_t* out, const std::uint8_t* in, std::size_t size);
+  void tag(std::uint8_t (&tag)[kTagBytes]);           // sealing: after the last process()
+  bool verify(const std::uint8_t (&tag)[kTagBytes]);  // opening: after the last process()
+
+ private:
+  EVP_CIPHER_CTX* context_;
+};
+
 // Encrypts what is written into `next`; finish() appends the tag.
 class SealingSink final : public ByteSink {
  public:
   SealingSink(Aead aead, std::span<const std::uint8_t> key, std::span<const std::uint8_t> iv, ByteSink& next);
-  ~SealingSink() override;
   using ByteSink::write;
   void write(const std::uint8_t* data, std::size_t size) override;
   void finish();
 
  private:
-  std::unique_ptr<CryptoPP::AuthenticatedSymmetricCipher> cipher_;
+  AeadCipher cipher_;
   ByteSink& next_;
   std::vector<std::uint8_t> buffer_;
 };
@@ -44,7 +60,6 @@ class SealingSink final : public ByteSink {
 class OpeningSink final : public ByteSink {
  public:
   OpeningSink(Aead aead, std::span<const std::uint8_t> key, std::span<const std::uint8_t> iv, ByteSink& next);
-  ~OpeningSink() override;
   using ByteSink::write;
   void write(const std::uint8_t* data, std::size_t size) override;
   void finish();
@@ -52,7 +67,7 @@ class OpeningSink final : public ByteSink {
  private:
   void decrypt(const std::uint8_t* data, std::size_t size);
 
-  std::unique_ptr<CryptoPP::AuthenticatedSymmetricCipher> cipher_;
+  AeadCipher cipher_;
   ByteSink& next_;
   SecretBytes buffer_;  // plaintext
   std::uint8_t held_[kTagBytes] = {};

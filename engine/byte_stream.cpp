@@ -3,7 +3,9 @@
 namespace morva {
 namespace {
 
-constexpr std::size_t kChunk = 1 << 20;
+// Small enough that the read buffer and a cipher layer's output buffer stay
+// in the processor's cache between the read, the cipher and the write.
+constexpr std::size_t kChunk = 1 << 18;
 
 }  // namespace
 

@@ -19,6 +19,11 @@ constexpr std::string_view kUniqueMark = "XXXXXX";
 // Keeps the temporary name within the file system's name limit.
 constexpr std::size_t kMaxNameStem = 200;
 
+// A large file's data starts on its way to the disk every this many bytes,
+// while the rest is still being produced, so that the flush at commit only
+// waits for the last of it.
+constexpr std::uint64_t kWritebackStep = std::uint64_t{8} << 20;
+
 // The operation named in size errors, as the standard library names it.
 constexpr const char* kSizeQuery = "cannot get file size";
 
@@ -92,6 +97,8 @@ FileSource::FileSource(const std::string& path) : path_(path) {
           std::make_error_code(S_ISDIR(status.st_mode) ? std::errc::is_a_directory : std::errc::not_supported));
     }
     size_ = remaining_ = static_cast<std::uint64_t>(status.st_size);
+    // Read front to back: a larger read-ahead keeps a cold file streaming.
+    ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
     modified_ = status.st_mtim;
     if (remaining_ == 0) requireUnchanged();
   } catch (...) {
@@ -145,6 +152,13 @@ void AtomicFileWriter::fail() { throw std::runtime_error("Unable to write " + pa
 
 void AtomicFileWriter::write(const std::uint8_t* data, std::size_t size) {
   if (writeAll(fd_, data, size) != 0) fail();
+  written_ += size;
+  if (written_ - writebackStart_ >= kWritebackStep) {
+    // Only a head start: the data is durable once commit() has flushed it.
+    ::sync_file_range(fd_, static_cast<off_t>(writebackStart_), static_cast<off_t>(written_ - writebackStart_),
+                      SYNC_FILE_RANGE_WRITE);
+    writebackStart_ = written_;
+  }
 }
 
 void AtomicFileWriter::commit() {

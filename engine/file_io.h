@@ -81,6 +81,8 @@ class AtomicFileWriter final : public ByteSink {
   std::string path_;
   std::filesystem::path temporary_;
   int fd_ = -1;
+  std::uint64_t written_ = 0;
+  std::uint64_t writebackStart_ = 0;  // where the data not yet sent to the disk begins
 };
 
 }  // namespace morva

@@ -8,7 +8,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 packages=(
   g++ cmake ninja-build pkg-config locales openssl nlohmann-json3-dev time bc
-  libcrypto++-dev libspng-dev libpcg-cpp-dev libjpeg62-turbo-dev libfmt-dev
+  libcrypto++-dev libssl-dev libsodium-dev libspng-dev libpcg-cpp-dev libjpeg62-turbo-dev libfmt-dev
   qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev libjpeg-turbo-progs
   clang libclang-rt-14-dev
   adwaita-icon-theme xvfb openbox imagemagick
