@@ -9,12 +9,20 @@
 namespace morva {
 
 bool KeyEngine::loadPicture(const std::string& path, PixelImage& image) {
-  if (!image.load(path)) return false;
+  // The digest takes in rows while later ones still decode; the hash time is that spent
+  // hashing, though most of it overlaps the decode.
+  CryptoPP::SHA256 sha;
+  std::int64_t hashing = 0;
+  const auto hash = [&](std::span<const std::uint8_t> bytes) {
+    const imaging::Stopwatch stopwatch;
+    sha.Update(bytes.data(), bytes.size());
+    hashing += stopwatch.elapsedNanos();
+  };
+  if (!image.load(path, hash)) return false;
+  sha.Final(image.digest.data());
   totalPixels += image.pixelCount;
   decodeNanos += image.decodeTime;
-  const imaging::Stopwatch stopwatch;
-  CryptoPP::SHA256().CalculateDigest(image.digest.data(), image.pixels.data(), image.pixels.size());
-  hashNanos += stopwatch.elapsedNanos();
+  hashNanos += hashing;
   return true;
 }
 

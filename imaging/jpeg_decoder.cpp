@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "imaging/background_feed.h"
 #include "imaging/exif_orientation.h"
 #include "imaging/jpeg_coefficients.h"
 #include "imaging/jpeg_pixel_assembly.h"
@@ -32,24 +33,34 @@ std::optional<std::uint16_t> exifOrientation(const JpegCoefficients& coefficient
   return orientation;
 }
 
-bool decodeInto(std::span<const std::uint8_t> file, DecodedPicture& out) {
+// Rows reach the consumer while later ones decode, unless a turn is yet to move them.
+bool assembleFeeding(JpegCoefficients& coefficients, DecodedPicture& out, const PixelConsumer& consumer) {
+  if (!consumer) return assembleJpegPixels(coefficients, out);
+  BackgroundFeed feed(consumer);  // outlives every use of the rows it was handed
+  return assembleJpegPixels(coefficients, out, [&feed](std::span<const std::uint8_t> rows) { feed.hand(rows); });
+}
+
+bool decodeInto(std::span<const std::uint8_t> file, DecodedPicture& out, const PixelConsumer& consumer) {
   const Stopwatch clock;
   const auto start = findStartOfImage(file);
   if (!start) return false;
   JpegCoefficients coefficients;
   if (!coefficients.read(file.subspan(*start))) return false;
   const auto orientation = exifOrientation(coefficients);
-  if (!orientation || !assembleJpegPixels(coefficients, out)) return false;
+  if (!orientation) return false;
+  const bool turned = turnsPicture(*orientation);
+  if (!assembleFeeding(coefficients, out, turned ? PixelConsumer{} : consumer)) return false;
   out.decodeNanos = clock.elapsedNanos();  // the turn is not part of the decode time
   applyExifOrientation(out, *orientation);
+  if (turned && consumer) consumer(out.rgb);
   return true;
 }
 
 }  // namespace
 
-bool decodeJpeg(std::span<const std::uint8_t> file, DecodedPicture& out) {
+bool decodeJpeg(std::span<const std::uint8_t> file, DecodedPicture& out, const PixelConsumer& consumer) {
   out = {};
-  const bool decoded = decodeInto(file, out);
+  const bool decoded = decodeInto(file, out, consumer);
   if (!decoded) out = {};
   return decoded;
 }

@@ -6,8 +6,9 @@
 
 namespace morva::imaging {
 
-// Fills out.width, out.height and out.rgb from coefficients that were read successfully.
+// Fills out.width, out.height and out.rgb from coefficients that were read successfully, and
+// hands each band of finished rows to `finishedRows` (when set) as soon as it is written.
 // False if a block row cannot be had from libjpeg.
-bool assembleJpegPixels(JpegCoefficients& coefficients, DecodedPicture& out);
+bool assembleJpegPixels(JpegCoefficients& coefficients, DecodedPicture& out, const PixelConsumer& finishedRows = {});
 
 }  // namespace morva::imaging
