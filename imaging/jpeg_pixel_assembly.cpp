@@ -33,10 +33,12 @@ class SampleRing {
 
 class Assembler {
  public:
-  Assembler(JpegCoefficients& source, DecodedPicture& out, const PixelConsumer& finishedRows)
+  Assembler(JpegCoefficients& source, DecodedPicture& out, const PixelConsumer& finishedRows,
+            const BlockRowFetch& blockRow)
       : source_(source),
         out_(out),
         finishedRows_(finishedRows),
+        blockRow_(blockRow),
         width_(source.width()),
         height_(source.height()),
         colour_(source.componentCount() == 3),
@@ -86,7 +88,8 @@ class Assembler {
       const std::uint64_t perUnit = blockRowsPerUnit(c);
       const std::uint64_t end = std::min<std::uint64_t>((unit + 1) * perUnit, source_.blocksHigh(c));
       for (std::uint64_t blockRow = unit * perUnit; blockRow < end; ++blockRow) {
-        const std::int16_t* coefficients = source_.blockRow(c, static_cast<std::uint32_t>(blockRow));
+        const auto row = static_cast<std::uint32_t>(blockRow);
+        const std::int16_t* coefficients = blockRow_ ? blockRow_(c, row) : source_.blockRow(c, row);
         if (coefficients == nullptr) return false;
         inverseDctBlocks(coefficients, source_.blocksWide(c), source_.quantTable(c),
                          rings_[c].row(blockRow * kBlockSize), rings_[c].stride());
@@ -131,6 +134,7 @@ class Assembler {
   JpegCoefficients& source_;
   DecodedPicture& out_;
   const PixelConsumer& finishedRows_;
+  const BlockRowFetch& blockRow_;
   const std::uint64_t width_;
   const std::uint64_t height_;
   const bool colour_;
@@ -147,8 +151,9 @@ class Assembler {
 
 }  // namespace
 
-bool assembleJpegPixels(JpegCoefficients& coefficients, DecodedPicture& out, const PixelConsumer& finishedRows) {
-  return Assembler(coefficients, out, finishedRows).run();
+bool assembleJpegPixels(JpegCoefficients& coefficients, DecodedPicture& out, const PixelConsumer& finishedRows,
+                        const BlockRowFetch& blockRow) {
+  return Assembler(coefficients, out, finishedRows, blockRow).run();
 }
 
 }  // namespace morva::imaging
