@@ -36,7 +36,13 @@ std::string writeKeypic(const test::TempDir& dir, const DigestCase& c) {
   test::writeNoisyPpm(ppm, c.width, c.height, 5);
   if (c.cjpegOptions == nullptr) return ppm;
   const std::string jpeg = dir / "keypic.jpg";
-  const std::string command = "cjpeg " + std::string(c.cjpegOptions) + " -outfile '" + jpeg + "' '" + ppm + "'";
+  std::string options = c.cjpegOptions;
+  if (const auto at = options.find("-scans "); at != std::string::npos) {
+    // "-scans 0;1,2;" names the scans inline; cjpeg wants them in a file
+    test::writeFile(dir / "scans.txt", options.substr(at + 7));
+    options = options.substr(0, at) + "-scans '" + (dir / "scans.txt") + "'";
+  }
+  const std::string command = "cjpeg " + options + " -outfile '" + jpeg + "' '" + ppm + "'";
   if (std::system(command.c_str()) != 0) throw std::runtime_error("cjpeg failed");
   if (c.exifOrientation != 0) {
     std::string bytes = test::readFile(jpeg);
@@ -79,6 +85,10 @@ INSTANTIATE_TEST_SUITE_P(
                                  "45cb78128496a72c40cb0c06e731c3aeac87f40cf4df242db5ba1de7b34f9301"},
                       DigestCase{"Sampled2x1Progressive", 131, 67, "-sample 2x1 -progressive -restart 1", 0,
                                  "584f14db69c1926ebb2bffebd29e678cf7d1314e0ecd39c0a73d3be835364294"},
+                      DigestCase{"Sampled2x2ComponentPerScan", 141, 99, "-sample 2x2 -scans 0;1;2;", 0,
+                                 "e316f2ecb2808a1855af7268984004234889e3dc04ca4a8b4a9bf8e47b8e218b"},
+                      DigestCase{"Sampled1x1LumaThenChroma", 99, 141, "-sample 1x1 -scans 0;1,2;", 0,
+                                 "af0648eea9dbe562a0905104ee78e43dc6ee086a145072d01e5d1f3c248ee63f"},
                       DigestCase{"Grey", 301, 203, "-grayscale -quality 85", 0,
                                  "26fcdd19f148381c93233b3b0b4e68cd6df9b22bf5a99902c3a1f5587b0e4a99"},
                       DigestCase{"GreyProgressiveRestarts", 50, 41, "-grayscale -progressive -restart 1 -quality 60", 0,
