@@ -1,5 +1,7 @@
 #include "imaging/block_row_supply.h"
 
+#include <algorithm>
+
 namespace morva::imaging {
 
 BlockRowSupply::BlockRowSupply(const JpegCoefficients& source) : source_(source) {

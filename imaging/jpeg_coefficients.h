@@ -1,5 +1,6 @@
 // The entropy-coded side of a JPEG: markers, Huffman decoding and progressive refinement are
-// libjpeg's; this class hands out the quantised coefficients of a complete, supported picture.
+// libjpeg's; this class hands out the quantised coefficients of a complete, supported picture,
+// and those rows of a single-scan picture that are final while the rest is still being read.
 #pragma once
 
 #include <cstdint>
