@@ -2,11 +2,30 @@
 #include <cryptopp/sha.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/key_engine.h"
 #include "imaging/stopwatch.h"
 
 namespace morva {
+
+namespace {
+
+// The picture that pixel `number` of the pixel space lies in, and its index there; no picture
+// past the last pixel.
+std::pair<const PixelImage*, std::uint64_t> locateSpacePixel(const PixelImage& keypic,
+                                                             const std::vector<PixelImage>& extras,
+                                                             std::uint64_t number) {
+  if (number < keypic.pixelCount) return {&keypic, number};
+  number -= keypic.pixelCount;
+  for (const PixelImage& extra : extras) {
+    if (number < extra.pixelCount) return {&extra, number};
+    number -= extra.pixelCount;
+  }
+  return {nullptr, 0};
+}
+
+}  // namespace
 
 bool KeyEngine::loadPicture(const std::string& path, PixelImage& image) {
   // The digest takes in rows while later ones still decode; the hash time is that spent
@@ -41,13 +60,14 @@ bool KeyEngine::loadExtraPictures() {
 }
 
 PixelImage::Rgb KeyEngine::spacePixel(std::uint64_t number) const {
-  if (number < keypic.pixelCount) return keypic.pixelAt(number);
-  number -= keypic.pixelCount;
-  for (const PixelImage& extra : extraImages) {
-    if (number < extra.pixelCount) return extra.pixelAt(number);
-    number -= extra.pixelCount;
-  }
-  throw std::out_of_range("Bogus row,col");
+  const auto [image, index] = locateSpacePixel(keypic, extraImages, number);
+  if (image == nullptr) throw std::out_of_range("Bogus row,col");
+  return image->pixelAt(index);
+}
+
+void KeyEngine::prefetchSpacePixel(std::uint64_t number) const {
+  const auto [image, index] = locateSpacePixel(keypic, extraImages, number);
+  if (image != nullptr) __builtin_prefetch(image->pixels.data() + 3 * image->storedIndex(index));
 }
 
 }  // namespace morva
