@@ -2,6 +2,8 @@
 // djpeg -dct int (libjpeg with its SIMD code) decoding the same file in the same run. The
 // djpeg_ratio counter is our time per decode over djpeg's median time per run; djpeg's figure
 // includes starting its process and writing its output to /dev/null (about a millisecond).
+// The engine run on the 4:2:0 photo (decode, SHA-256 of the pixels, harvest of 1024 lowxor keys)
+// is set against djpeg runs interleaved with its own.
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -20,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/key_engine.h"
 #include "imaging/picture_decoder.h"
 
 namespace {
@@ -127,6 +130,30 @@ void BM_DecodeJpeg12Megapixels(benchmark::State& state) {
   state.counters["djpeg_ratio"] = seconds / static_cast<double>(state.iterations()) / photo.djpegSeconds;
 }
 BENCHMARK(BM_DecodeJpeg12Megapixels)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What KeyEngine::run does with a keypic before any encryption, with its report turned off.
+// Each engine run is followed by a djpeg run of the same file, so both meet the same load on
+// a shared machine; the ratio is of the best of each, the time shown the engine's mean.
+void BM_EngineRun12Megapixels420(benchmark::State& state) {
+  const Photo& photo = photos()[0];
+  const char* arguments[] = {"-p", "482913", "-m", "lowxor", "-o", "1024", photo.path.c_str()};
+  double best = 1e300, bestDjpeg = 1e300;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    morva::KeyEngine engine(static_cast<int>(std::size(arguments)), arguments);
+    engine.diagnostics = nullptr;
+    engine.run();
+    benchmark::DoNotOptimize(engine.pool.data());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    best = std::min(best, seconds);
+    bestDjpeg = std::min(bestDjpeg, runSeconds({MORVA_DJPEG, "-dct", "int", "-outfile", "/dev/null", photo.path}));
+  }
+  state.counters["best_ms"] = best * 1e3;
+  state.counters["djpeg_best_ms"] = bestDjpeg * 1e3;
+  state.counters["djpeg_ratio"] = best / bestDjpeg;
+}
+BENCHMARK(BM_EngineRun12Megapixels420)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3);
 
 void BM_Djpeg12Megapixels(benchmark::State& state) {
   const Photo& photo = photos()[state.range(0)];

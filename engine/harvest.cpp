@@ -40,6 +40,7 @@ void KeyEngine::prepareHarvest(std::optional<std::int32_t> orientationOverride) 
   // pcg32(initial state, stream): increment = stream * 2 + 1, state = (initial + increment) * multiplier + increment.
   generator = pcg32(words[2] | std::uint64_t{words[3]} << 32, words[0] | std::uint64_t{words[1]} << 32);
   if (sessionKey) generator.set_stream(*sessionKey);  // replaces the increment only
+  lookahead.start(generator);
 
   drawRange = {0, static_cast<std::uint32_t>(totalPixels - 1)};
   pool.clear();
@@ -55,6 +56,8 @@ PixelImage::Rgb KeyEngine::drawPixel() {
     std::uint32_t value;
     do {
       const std::uint32_t output = generator();
+      const std::uint32_t ahead = lookahead.next();
+      prefetchSpacePixel(drawRange.first + std::uint64_t{bits == 0 ? 0 : ahead >> (32 - bits)});
       value = bits == 0 ? 0 : output >> (32 - bits);
     } while (value > range);
     const std::uint32_t number = drawRange.first + value;

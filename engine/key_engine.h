@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/draw_lookahead.h"
 #include "engine/drawn_set.h"
 #include "engine/pixel_image.h"
 #include "engine/secret_bytes.h"
@@ -52,6 +53,7 @@ class KeyEngine {
   bool loadExtraPictures();
   // Pixel `number` of the pixel space: the keypic, then the extra pictures.
   PixelImage::Rgb spacePixel(std::uint64_t number) const;
+  void prefetchSpacePixel(std::uint64_t number) const;  // a hint only; any number is fine
 
   // Harvest.
   void prepareHarvest(std::optional<std::int32_t> orientationOverride = std::nullopt);
@@ -108,6 +110,7 @@ class KeyEngine {
   DrawnSet drawnIndices;
   std::pair<std::uint32_t, std::uint32_t> drawRange{0, 4294967295u};
   pcg32 generator;
+  DrawLookahead lookahead;
   std::int64_t decodeNanos = 0;
   std::int64_t hashNanos = 0;
   std::int64_t harvestNanos = 0;

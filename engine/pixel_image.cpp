@@ -1,13 +1,11 @@
 #include "engine/pixel_image.h"
 
-#include <stdexcept>
-
 namespace morva {
 
-bool PixelImage::load(const std::string& path) {
+bool PixelImage::load(const std::string& path, const imaging::PixelConsumer& consumer) {
   *this = PixelImage{};
   imaging::DecodedPicture decoded;
-  if (!imaging::decodePicture(path, decoded)) return false;
+  if (!imaging::decodePicture(path, decoded, consumer)) return false;
   adopt(std::move(decoded));
   return true;
 }
@@ -54,9 +52,10 @@ void PixelImage::setOrientation(std::int32_t value) {
       base_ = 0, rowStep_ = sw, colStep_ = 1;
       break;
   }
+  rowsWhole_ = rowStep_ == colStep_ * static_cast<std::int64_t>(width);
 }
 
-std::uint64_t PixelImage::storedIndex(std::uint64_t index) const {
+std::uint64_t PixelImage::turnedIndex(std::uint64_t index) const {
   const std::uint64_t row = width == 0 ? 0 : index / width;
   if (row >= height) throw std::out_of_range("Bogus row,col");
   const std::uint64_t col = index - row * width;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,9 @@ class PixelImage {
   // Decodes a ".jpg"/".jpeg", ".png" or ".ppm" file (suffix letters in any
   // case). False, with the image left empty, for other names or undecodable
   // data; JPEG and PNG files that cannot be read whole throw
-  // "Unable to open " / "Unable to read " with the path.
-  bool load(const std::string& path);
+  // "Unable to open " / "Unable to read " with the path. The consumer sees
+  // the pixels as imaging::decodePicture says.
+  bool load(const std::string& path, const imaging::PixelConsumer& consumer = {});
 
   // As load, but tells a file that is no picture of a supported kind from
   // one that could not be read (see imaging::decodePictureFile), and throws
@@ -47,15 +49,23 @@ class PixelImage {
   }
 
   // Index into the stored pixels of pixel `index` of the oriented picture.
-  std::uint64_t storedIndex(std::uint64_t index) const;
+  std::uint64_t storedIndex(std::uint64_t index) const {
+    // Orientations that keep rows whole (as stored, half turn) need no division: the harvest
+    // reads hundreds of thousands of pixels through here.
+    if (!rowsWhole_) return turnedIndex(index);
+    if (index >= pixelCount) throw std::out_of_range("Bogus row,col");
+    return static_cast<std::uint64_t>(base_ + static_cast<std::int64_t>(index) * colStep_);
+  }
 
  private:
   void adopt(imaging::DecodedPicture&& decoded);
+  std::uint64_t turnedIndex(std::uint64_t index) const;
 
   // Every orientation maps (row, col) to base + row * rowStep + col * colStep.
   std::int64_t base_ = 0;
   std::int64_t rowStep_ = 0;
   std::int64_t colStep_ = 1;
+  bool rowsWhole_ = true;  // rowStep_ == colStep_ * width
 };
 
 }  // namespace morva

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <vector>
 
 namespace morva::imaging {
@@ -12,5 +14,10 @@ struct DecodedPicture {
   std::vector<std::uint8_t> rgb;  // red, green, blue per pixel, rows top to bottom, no padding
   std::int64_t decodeNanos = 0;   // monotonic nanoseconds spent decoding; 0 where not measured (PPM)
 };
+
+// Receives a decoded picture's final RGB bytes in order, each byte once, while the decode goes
+// on (see decodePicture). Calls come one at a time, possibly from another thread; it must not
+// throw.
+using PixelConsumer = std::function<void(std::span<const std::uint8_t>)>;
 
 }  // namespace morva::imaging

@@ -3,11 +3,13 @@
 // clang-format off
 #include <cstdio>  // jpeglib.h needs FILE and size_t first
 #include <jpeglib.h>
+#include <jpegint.h>  // the coefficient arrays while the scans are still being read
 #include <jerror.h>
 // clang-format on
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <csetjmp>
 
@@ -121,12 +123,25 @@ bool supportedFrame(const jpeg_decompress_struct& frame, std::size_t bytes) {
          blocksPerMcuRow(frame) <= kMaxBlocksPerMcuRow && dataCanHoldBlocks(frame, bytes);
 }
 
+// libjpeg calls its progress monitor after each row of minimum coded units it decodes.
+struct ProgressState {
+  jpeg_progress_mgr manager;  // first, so libjpeg's pointer to it is a pointer to the whole state
+  const std::function<void()>* moreRowsFinal = nullptr;
+};
+
+void onProgress(j_common_ptr info) {
+  const auto* state = reinterpret_cast<const ProgressState*>(reinterpret_cast<j_decompress_ptr>(info)->progress);
+  (*state->moreRowsFinal)();
+}
+
 }  // namespace
 
 struct JpegCoefficients::Session {
   jpeg_decompress_struct frame{};
   ErrorState errors{};
+  ProgressState progress{};
   jvirt_barray_ptr* arrays = nullptr;
+  bool readingScans = false;
 
   Session() {
     frame.err = jpeg_std_error(&errors.manager);
@@ -166,7 +181,9 @@ JpegCoefficients::JpegCoefficients() : session_(std::make_unique<Session>()) {}
 
 JpegCoefficients::~JpegCoefficients() = default;
 
-bool JpegCoefficients::read(std::span<const std::uint8_t> data) {
+bool JpegCoefficients::read(std::span<const std::uint8_t> data) { return readHeader(data) && readScans(); }
+
+bool JpegCoefficients::readHeader(std::span<const std::uint8_t> data) {
   Session& s = *session_;
   jpeg_decompress_struct& frame = s.frame;
   int header = 0;
@@ -177,12 +194,37 @@ bool JpegCoefficients::read(std::span<const std::uint8_t> data) {
     jpeg_save_markers(&frame, JPEG_APP0 + 1, 0xFFFF);
     header = jpeg_read_header(&frame, TRUE);
   });
-  if (!headerRead || header != JPEG_HEADER_OK || !supportedFrame(frame, data.size())) return false;
+  return headerRead && header == JPEG_HEADER_OK && supportedFrame(frame, data.size());
+}
 
+bool JpegCoefficients::readScans(const std::function<void()>& moreRowsFinal) {
+  Session& s = *session_;
+  if (moreRowsFinal && singleScan()) {
+    s.progress.manager.progress_monitor = onProgress;
+    s.progress.moreRowsFinal = &moreRowsFinal;
+    s.frame.progress = &s.progress.manager;
+  }
+  s.readingScans = true;
   jvirt_barray_ptr* arrays = nullptr;
-  if (!s.guarded([&] { arrays = jpeg_read_coefficients(&frame); }) || arrays == nullptr) return false;
+  const bool read = s.guarded([&] { arrays = jpeg_read_coefficients(&s.frame); });
+  s.readingScans = false;
+  s.frame.progress = nullptr;
+  if (!read || arrays == nullptr) return false;
   s.arrays = arrays;
   return s.complete();
+}
+
+bool JpegCoefficients::singleScan() const {
+  // The header read stops at the first scan's header, so its component count is known.
+  return !session_->frame.progressive_mode && session_->frame.comps_in_scan == session_->frame.num_components;
+}
+
+std::uint32_t JpegCoefficients::finalBlockRows(int component) const {
+  const Session& s = *session_;
+  if (!s.readingScans || s.frame.progress == nullptr) return 0;
+  const jpeg_component_info& info = s.frame.comp_info[component];
+  const std::uint64_t rows = std::uint64_t{s.frame.input_iMCU_row} * static_cast<std::uint64_t>(info.v_samp_factor);
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(rows, info.height_in_blocks));
 }
 
 std::uint32_t JpegCoefficients::width() const { return session_->frame.image_width; }
@@ -215,6 +257,15 @@ const std::int16_t* JpegCoefficients::blockRow(int component, std::uint32_t row)
         s.frame.mem->access_virt_barray(reinterpret_cast<j_common_ptr>(&s.frame), s.arrays[component], row, 1, FALSE);
   });
   return accessed ? rows[0][0] : nullptr;
+}
+
+const std::int16_t* JpegCoefficients::finalBlockRow(int component, std::uint32_t row) const {
+  // The arrays were set up in memory before the first row was decoded; a decoded row is only
+  // looked up, and libjpeg touches it no more.
+  jpeg_decompress_struct& frame = session_->frame;
+  const JBLOCKARRAY rows = frame.mem->access_virt_barray(reinterpret_cast<j_common_ptr>(&frame),
+                                                         frame.coef->coef_arrays[component], row, 1, FALSE);
+  return rows[0][0];
 }
 
 std::vector<std::span<const std::uint8_t>> JpegCoefficients::app1Segments() const {

@@ -1,8 +1,10 @@
 // The entropy-coded side of a JPEG: markers, Huffman decoding and progressive refinement are
-// libjpeg's; this class hands out the quantised coefficients of a complete, supported picture.
+// libjpeg's; this class hands out the quantised coefficients of a complete, supported picture,
+// and those rows of a single-scan picture that are final while the rest is still being read.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -20,6 +22,22 @@ class JpegCoefficients {
   // frame is not supported (see jpeg_coefficients.cpp), the data is corrupt or truncated, or
   // any coefficient was never fully coded.
   bool read(std::span<const std::uint8_t> data);
+
+  // read in two steps. After readHeader the picture's size, components, sampling and APP1
+  // segments are known; `data` must outlive readScans.
+  bool readHeader(std::span<const std::uint8_t> data);
+  // `moreRowsFinal`, when set, is called on this thread each time further block rows have
+  // become final while the scans are read (see finalBlockRows); it must neither throw nor
+  // call back into this object except for finalBlockRows and finalBlockRow.
+  bool readScans(const std::function<void()>& moreRowsFinal = {});
+
+  // Whether the picture is coded in one scan of all its components: libjpeg refuses any
+  // further scan, so each block row is final once that scan has passed it.
+  bool singleScan() const;
+  // Block rows of a component final so far while a single-scan picture is read; 0 otherwise.
+  std::uint32_t finalBlockRows(int component) const;
+  // blockRow for a row below finalBlockRows, which needs no error handling: it cannot fail.
+  const std::int16_t* finalBlockRow(int component, std::uint32_t row) const;
 
   std::uint32_t width() const;
   std::uint32_t height() const;

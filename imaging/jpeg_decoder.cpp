@@ -1,7 +1,11 @@
 // JPEG: libjpeg up to the coefficients, this library from there to RGB, then the EXIF turn.
 #include <cstdint>
+#include <exception>
 #include <optional>
+#include <thread>
 
+#include "imaging/background_feed.h"
+#include "imaging/block_row_supply.h"
 #include "imaging/exif_orientation.h"
 #include "imaging/jpeg_coefficients.h"
 #include "imaging/jpeg_pixel_assembly.h"
@@ -32,24 +36,59 @@ std::optional<std::uint16_t> exifOrientation(const JpegCoefficients& coefficient
   return orientation;
 }
 
-bool decodeInto(std::span<const std::uint8_t> file, DecodedPicture& out) {
+// Rows reach the consumer while later ones are made, unless a turn is yet to move them.
+bool assembleFeeding(JpegCoefficients& coefficients, DecodedPicture& out, const PixelConsumer& consumer,
+                     const BlockRowFetch& blockRow = {}) {
+  if (!consumer) return assembleJpegPixels(coefficients, out, {}, blockRow);
+  BackgroundFeed feed(consumer);  // outlives every use of the rows it was handed
+  return assembleJpegPixels(
+      coefficients, out, [&feed](std::span<const std::uint8_t> rows) { feed.hand(rows); }, blockRow);
+}
+
+// A picture of one scan is assembled on a second thread, each block row as soon as libjpeg has
+// decoded it; others once all their scans are read.
+bool readAndAssemble(JpegCoefficients& coefficients, DecodedPicture& out, const PixelConsumer& consumer) {
+  if (!coefficients.singleScan()) return coefficients.readScans() && assembleFeeding(coefficients, out, consumer);
+  BlockRowSupply supply(coefficients);
+  bool assembled = false;
+  std::exception_ptr failure;
+  std::jthread assembling([&] {
+    try {
+      assembled = assembleFeeding(coefficients, out, consumer,
+                                  [&supply](int component, std::uint32_t row) { return supply.row(component, row); });
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  });
+  const bool read = coefficients.readScans([&supply] { supply.offerFinalRows(); });
+  if (read) supply.offerAllRows(coefficients);
+  supply.close();
+  assembling.join();
+  if (failure) std::rethrow_exception(failure);
+  return read && assembled;
+}
+
+bool decodeInto(std::span<const std::uint8_t> file, DecodedPicture& out, const PixelConsumer& consumer) {
   const Stopwatch clock;
   const auto start = findStartOfImage(file);
   if (!start) return false;
   JpegCoefficients coefficients;
-  if (!coefficients.read(file.subspan(*start))) return false;
+  if (!coefficients.readHeader(file.subspan(*start))) return false;
   const auto orientation = exifOrientation(coefficients);
-  if (!orientation || !assembleJpegPixels(coefficients, out)) return false;
+  if (!orientation) return false;
+  const bool turned = turnsPicture(*orientation);
+  if (!readAndAssemble(coefficients, out, turned ? PixelConsumer{} : consumer)) return false;
   out.decodeNanos = clock.elapsedNanos();  // the turn is not part of the decode time
   applyExifOrientation(out, *orientation);
+  if (turned && consumer) consumer(out.rgb);
   return true;
 }
 
 }  // namespace
 
-bool decodeJpeg(std::span<const std::uint8_t> file, DecodedPicture& out) {
+bool decodeJpeg(std::span<const std::uint8_t> file, DecodedPicture& out, const PixelConsumer& consumer) {
   out = {};
-  const bool decoded = decodeInto(file, out);
+  const bool decoded = decodeInto(file, out, consumer);
   if (!decoded) out = {};
   return decoded;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "imaging/chroma_upsampling.h"
+#include "imaging/huge_pages.h"
 #include "imaging/inverse_dct.h"
 #include "imaging/ycc_to_rgb.h"
 
@@ -32,9 +33,12 @@ class SampleRing {
 
 class Assembler {
  public:
-  Assembler(JpegCoefficients& source, DecodedPicture& out)
+  Assembler(JpegCoefficients& source, DecodedPicture& out, const PixelConsumer& finishedRows,
+            const BlockRowFetch& blockRow)
       : source_(source),
         out_(out),
+        finishedRows_(finishedRows),
+        blockRow_(blockRow),
         width_(source.width()),
         height_(source.height()),
         colour_(source.componentCount() == 3),
@@ -55,11 +59,17 @@ class Assembler {
   bool run() {
     // Rows are added one at a time, so clearing each new row happens in cache just before it
     // is written instead of in one separate pass over the whole picture.
-    out_.rgb.reserve(width_ * height_ * 3);
+    reserveInHugePages(out_.rgb, width_ * height_ * 3);
     const std::uint64_t units = (height_ + unitHeight_ - 1) / unitHeight_;
+    std::size_t handedBytes = 0;
     for (std::uint64_t unit = 0; unit < units; ++unit) {
       if (!transformUnit(unit)) return false;
       while (nextRow_ < height_ && unitCompleting(nextRow_) <= unit) convertRow(nextRow_++);
+      // The buffer was reserved whole, so rows already handed on never move.
+      if (finishedRows_ && out_.rgb.size() > handedBytes) {
+        finishedRows_(std::span(out_.rgb).subspan(handedBytes));
+        handedBytes = out_.rgb.size();
+      }
     }
     out_.width = width_;
     out_.height = height_;
@@ -78,7 +88,8 @@ class Assembler {
       const std::uint64_t perUnit = blockRowsPerUnit(c);
       const std::uint64_t end = std::min<std::uint64_t>((unit + 1) * perUnit, source_.blocksHigh(c));
       for (std::uint64_t blockRow = unit * perUnit; blockRow < end; ++blockRow) {
-        const std::int16_t* coefficients = source_.blockRow(c, static_cast<std::uint32_t>(blockRow));
+        const auto row = static_cast<std::uint32_t>(blockRow);
+        const std::int16_t* coefficients = blockRow_ ? blockRow_(c, row) : source_.blockRow(c, row);
         if (coefficients == nullptr) return false;
         inverseDctBlocks(coefficients, source_.blocksWide(c), source_.quantTable(c),
                          rings_[c].row(blockRow * kBlockSize), rings_[c].stride());
@@ -122,6 +133,8 @@ class Assembler {
 
   JpegCoefficients& source_;
   DecodedPicture& out_;
+  const PixelConsumer& finishedRows_;
+  const BlockRowFetch& blockRow_;
   const std::uint64_t width_;
   const std::uint64_t height_;
   const bool colour_;
@@ -138,8 +151,9 @@ class Assembler {
 
 }  // namespace
 
-bool assembleJpegPixels(JpegCoefficients& coefficients, DecodedPicture& out) {
-  return Assembler(coefficients, out).run();
+bool assembleJpegPixels(JpegCoefficients& coefficients, DecodedPicture& out, const PixelConsumer& finishedRows,
+                        const BlockRowFetch& blockRow) {
+  return Assembler(coefficients, out, finishedRows, blockRow).run();
 }
 
 }  // namespace morva::imaging

@@ -12,17 +12,23 @@ namespace {
 
 DecodeResult resultOf(bool decoded) { return decoded ? DecodeResult::Decoded : DecodeResult::NotAPicture; }
 
+// The pixels of a decoder that does not feed the consumer itself, once they are whole.
+DecodeResult consumedWhole(DecodeResult result, const DecodedPicture& out, const PixelConsumer& consumer) {
+  if (result == DecodeResult::Decoded && consumer) consumer(out.rgb);
+  return result;
+}
+
 // decodePictureFile, except that the whole-file reads of JPEG and PNG throw their
 // std::invalid_argument.
-DecodeResult decodeBySuffix(const std::string& utf8Path, DecodedPicture& out) {
+DecodeResult decodeBySuffix(const std::string& utf8Path, DecodedPicture& out, const PixelConsumer& consumer) {
   out = {};
   const auto format = pictureFormatOf(utf8Path);
   if (!format) return DecodeResult::NotAPicture;
   try {
     switch (*format) {
-      case PictureFormat::Jpeg: return resultOf(decodeJpeg(readWholeFile(utf8Path), out));
-      case PictureFormat::Png: return resultOf(decodePng(readWholeFile(utf8Path), out));
-      case PictureFormat::Ppm: return decodePpm(utf8Path, out);
+      case PictureFormat::Jpeg: return resultOf(decodeJpeg(readWholeFile(utf8Path), out, consumer));
+      case PictureFormat::Png: return consumedWhole(resultOf(decodePng(readWholeFile(utf8Path), out)), out, consumer);
+      case PictureFormat::Ppm: return consumedWhole(decodePpm(utf8Path, out), out, consumer);
     }
   } catch (const std::bad_alloc&) {
     out = {};
@@ -35,15 +41,15 @@ DecodeResult decodeBySuffix(const std::string& utf8Path, DecodedPicture& out) {
 
 DecodeResult decodePictureFile(const std::string& utf8Path, DecodedPicture& out) {
   try {
-    return decodeBySuffix(utf8Path, out);
+    return decodeBySuffix(utf8Path, out, {});
   } catch (const std::invalid_argument&) {
     out = {};
     return DecodeResult::Unreadable;
   }
 }
 
-bool decodePicture(const std::string& utf8Path, DecodedPicture& out) {
-  return decodeBySuffix(utf8Path, out) == DecodeResult::Decoded;
+bool decodePicture(const std::string& utf8Path, DecodedPicture& out, const PixelConsumer& consumer) {
+  return decodeBySuffix(utf8Path, out, consumer) == DecodeResult::Decoded;
 }
 
 }  // namespace morva::imaging

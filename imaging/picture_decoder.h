@@ -30,11 +30,13 @@ DecodeResult decodePictureFile(const std::string& utf8Path, DecodedPicture& out)
 // decodePictureFile for the key engine, which tells only success: false for either failure,
 // except that a JPEG or PNG file, read whole first, that cannot be opened or fully read throws
 // std::invalid_argument ("Unable to open " / "Unable to read " followed by the path).
-bool decodePicture(const std::string& utf8Path, DecodedPicture& out);
+// A consumer, when given, has had all of out.rgb once this returns true (a JPEG's rows while
+// it decodes), and part or none of it after a failure; it is done with them when this returns.
+bool decodePicture(const std::string& utf8Path, DecodedPicture& out, const PixelConsumer& consumer = {});
 
 // Baseline, extended-sequential or progressive Huffman JPEG from memory, with its EXIF
-// half and quarter turns applied.
-bool decodeJpeg(std::span<const std::uint8_t> file, DecodedPicture& out);
+// half and quarter turns applied; the consumer as for decodePicture.
+bool decodeJpeg(std::span<const std::uint8_t> file, DecodedPicture& out, const PixelConsumer& consumer = {});
 
 // PNG from memory as 8-bit RGB: alpha dropped, palettes expanded, no gamma or transparency.
 bool decodePng(std::span<const std::uint8_t> file, DecodedPicture& out);

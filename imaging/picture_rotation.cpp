@@ -35,6 +35,8 @@ void turnQuarter(DecodedPicture& picture, Source source) {
 
 }  // namespace
 
+bool turnsPicture(std::uint16_t orientation) { return orientation == 3 || orientation == 6 || orientation == 8; }
+
 void applyExifOrientation(DecodedPicture& picture, std::uint16_t orientation) {
   if (picture.rgb.empty()) return;
   const std::uint64_t width = picture.width, height = picture.height;

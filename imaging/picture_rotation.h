@@ -12,4 +12,7 @@ namespace morva::imaging {
 // mirrored ones included, leaves the picture as decoded.
 void applyExifOrientation(DecodedPicture& picture, std::uint16_t orientation);
 
+// Whether applyExifOrientation moves any pixel for this orientation.
+bool turnsPicture(std::uint16_t orientation);
+
 }  // namespace morva::imaging
