@@ -13,8 +13,11 @@ namespace {
 // while the feeding worker receives the next request.
 constexpr std::size_t BacklogPerThread = 2;
 
-// Threads beyond the cores, busy while the others wait for the disk.
-constexpr std::size_t ThreadsWaitingForDisk = 2;
+// Threads beyond the cores, busy while the others wait for the disk to
+// make their files durable: on two cores, files of 4 KiB went in about
+// 1.6 times as fast with six more threads as with one per core, and more
+// threads gained nothing further.
+constexpr std::size_t ThreadsWaitingForDisk = 6;
 
 }  // namespace
 
