@@ -11,6 +11,7 @@
 #include "services/drive_paths.h"
 #include "services/file_engine.h"
 #include "services/file_identity.h"
+#include "services/file_work_pool.h"
 #include "services/folder_fan_out.h"
 #include "services/main_window.h"
 #include "services/service_context.h"
@@ -86,12 +87,17 @@ void encrypt_unknown_worker(std::stop_token stop, ServiceContext& context) {
                   log_failure_with("ERROR: "));
 }
 
+// Each file is encrypted on a thread of the pool; each looks up its binding
+// when its turn comes. Files taken from the queue are finished before the
+// worker ends.
 void encrypt_file_worker(std::stop_token stop, ServiceContext& context) {
-  run_worker_loop(stop, context.subscriptions[EncryptFileSubscription].queue,
-                  text_pair_handler([&context](const std::string& source, const std::string& destination) {
-                    encrypt_into_drive_folder(context, source, destination);
-                  }),
-                  log_failure_with("ERROR: "));
+  FileWorkPool files(file_work_threads(), log_failure_with("ERROR: "));
+  run_worker_loop(
+      stop, context.subscriptions[EncryptFileSubscription].queue,
+      text_pair_handler([&context, &files](const std::string& source, const std::string& destination) {
+        files.submit([&context, source, destination] { encrypt_into_drive_folder(context, source, destination); });
+      }),
+      log_failure_with("ERROR: "));
 }
 
 }  // namespace morva

@@ -21,7 +21,8 @@ bool encrypt_into_drive_folder(ServiceContext& context, const std::string& sourc
 
 // "EncryptUnknownSrc" file or folder, "EncryptUnknownDst" destination drive folder.
 void encrypt_unknown_worker(std::stop_token stop, ServiceContext& context);
-// "EncryptFileSrc" file, "EncryptFileDst" destination drive folder.
+// "EncryptFileSrc" file, "EncryptFileDst" destination drive folder. Files
+// are encrypted side by side (file_work_pool.h) and may finish in any order.
 void encrypt_file_worker(std::stop_token stop, ServiceContext& context);
 
 }  // namespace morva

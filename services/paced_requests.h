@@ -18,7 +18,9 @@
 //   opening -> keypic decode -> keypic shrink -> keypic icon, and decode ->
 //   keypic delete; clipboard paste -> keypic copy and keypic decode. No
 //   worker waits for one higher up its chain; the last of each chain waits
-//   only for the window and for the files it works on;
+//   only for the window and for the files it works on, the file encryption
+//   worker also for its file threads (file_work_pool.h), which wait only
+//   for the window and their files;
 // - the event log, which takes a copy of every event, waits only for the
 //   window.
 // So each wait ends once a receiver takes an event or its queue closes at

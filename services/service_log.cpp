@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <stdexcept>
+#include <utility>
 
 #include "bus/queue.h"
 #include "services/event_log.h"
@@ -12,6 +13,9 @@
 namespace morva {
 
 namespace {
+
+// The innermost batch of this thread, if any.
+thread_local LogBatch* currentBatch = nullptr;
 
 bool is_continuation_byte(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
 
@@ -33,6 +37,10 @@ void write_past_the_bus(std::string_view text) {
 }  // namespace
 
 void publish_log(std::string_view text) {
+  if (currentBatch) {
+    currentBatch->lines_.emplace_back(text);
+    return;
+  }
   try {
     rms::publish("Log", fit_for_bus(text));
   } catch (const std::runtime_error&) {
@@ -40,8 +48,37 @@ void publish_log(std::string_view text) {
   }
 }
 
+void publish_logs(std::span<const std::string> texts) {
+  if (texts.empty()) return;
+  std::vector<rms::Event> events;
+  events.reserve(texts.size());
+  for (const std::string& text : texts) events.emplace_back("Log", fit_for_bus(text));
+  try {
+    rms::publish_group(events);
+  } catch (const std::runtime_error&) {
+    for (const std::string& text : texts) write_past_the_bus(text);
+  }
+}
+
 void log_not_passed_on(std::string_view entry, std::string_view reason) {
   publish_log(fmt::format("ERROR: '{}' was not passed on: {}", entry, reason));
 }
+
+LogBatch::LogBatch() : outer_(std::exchange(currentBatch, this)) {}
+
+LogBatch::~LogBatch() {
+  currentBatch = outer_;
+  try {
+    if (!outer_) {
+      publish_logs(lines_);
+      return;
+    }
+    for (std::string& line : lines_) outer_->lines_.push_back(std::move(line));
+  } catch (...) {
+    // Nowhere left to report to; the thread carries on regardless.
+  }
+}
+
+std::vector<std::string> LogBatch::take() { return std::exchange(lines_, {}); }
 
 }  // namespace morva

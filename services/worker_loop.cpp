@@ -64,6 +64,16 @@ void report_safely(const FailureReport& report, std::string_view message) noexce
 
 }  // namespace
 
+void report_current_failure(const FailureReport& report) noexcept {
+  try {
+    throw;
+  } catch (const std::exception& error) {
+    report_safely(report, error.what());
+  } catch (...) {
+    report_safely(report, "unknown failure");
+  }
+}
+
 void run_worker_loop(std::stop_token stop, const rms::QueueRef& queue, const RequestHandler& handle,
                      const FailureReport& report) {
   RequestReader reader(queue);
@@ -74,10 +84,8 @@ void run_worker_loop(std::stop_token stop, const rms::QueueRef& queue, const Req
       handle(reader);
     } catch (const RequestAbandoned&) {
       return;
-    } catch (const std::exception& error) {
-      report_safely(report, error.what());
     } catch (...) {
-      report_safely(report, "unknown failure");
+      report_current_failure(report);
     }
   }
 }

@@ -65,6 +65,11 @@ RequestHandler text_pair_handler(TextPairHandler handle);
 // Reports a failure's message; what it throws is dropped.
 using FailureReport = std::function<void(std::string_view message)>;
 
+// Reports the failure being handled, inside a catch clause: a standard
+// exception by its message, anything else as "unknown failure". What the
+// report throws is dropped.
+void report_current_failure(const FailureReport& report) noexcept;
+
 // A FailureReport that publishes "Log" with the prefix followed by the
 // message, such as "ERROR: " or "Exception-causing error: ".
 FailureReport log_failure_with(std::string prefix);

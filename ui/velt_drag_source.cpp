@@ -12,6 +12,7 @@
 #include "engine/key_engine.h"
 #include "services/decryption.h"
 #include "services/drive_bounds.h"
+#include "services/file_work_pool.h"
 #include "services/hand_out_folder.h"
 #include "services/service_context.h"
 #include "services/service_log.h"
@@ -76,25 +77,42 @@ QList<QUrl> VeltDragSource::render() const {
                    sourcePaths[lindex]);
     handOut.save_manifest();
     const fs::path folder = handOut.path();
+    std::vector<RenderedEntry> entries(descriptors_.size());
+    {
+      FileWorkPool files(file_work_threads(), log_failure_with("ERROR: "));
+      for (std::size_t lindex = 0; lindex < descriptors_.size(); ++lindex) {
+        const fs::path output = folder / descriptors_[lindex].name;
+        // A folder is made here, before the files that go into it are handed on.
+        if (descriptors_[lindex].isFolder)
+          render_entry(lindex, output, entries[lindex]);
+        else
+          files.submit([this, lindex, output, &entry = entries[lindex]] { render_entry(lindex, output, entry); });
+      }
+    }  // every file is rendered once the pool has ended
     QList<QUrl> topEntries;
     for (std::size_t lindex = 0; lindex < descriptors_.size(); ++lindex) {
-      const DragDescriptor& descriptor = descriptors_[lindex];
-      const fs::path output = folder / descriptor.name;
-      bool rendered = false;
-      reporting_failures([&] {
-        if (descriptor.isFolder) {
-          require_no_link_out_of_drive(context_, sourcePaths[lindex], "not copied");
-          make_private_folder(output);
-        }
-        rendered = descriptor.isFolder || OnRenderFileData(lindex, output);
-      });
-      if (rendered && !descriptor.name.has_parent_path()) topEntries.append(file_url(output));
+      publish_logs(entries[lindex].log);
+      if (entries[lindex].rendered && !descriptors_[lindex].name.has_parent_path())
+        topEntries.append(file_url(folder / descriptors_[lindex].name));
     }
     // Handed over only once recorded: a file left unrecorded is removed unseen.
     handOut.record_handed_out();
     urls = topEntries;
   });
   return urls;
+}
+
+void VeltDragSource::render_entry(std::size_t lindex, const fs::path& output, RenderedEntry& entry) const {
+  LogBatch batch;
+  const DragDescriptor& descriptor = descriptors_[lindex];
+  reporting_failures([&] {
+    if (descriptor.isFolder) {
+      require_no_link_out_of_drive(context_, sourcePaths[lindex], "not copied");
+      make_private_folder(output);
+    }
+    entry.rendered = descriptor.isFolder || OnRenderFileData(lindex, output);
+  });
+  entry.log = batch.take();
 }
 
 bool VeltDragSource::OnRenderFileData(std::size_t lindex, const fs::path& output) const {

@@ -21,6 +21,10 @@
 //   "Copied <source>!"
 // A file that cannot be written, or one inside the drive reached through a
 // link that leads out of it, is left out after an "ERROR: " line.
+//
+// The files are rendered side by side on a pool of file threads while the
+// window's thread waits for them all; each entry's lines are logged
+// together, in the order of the drag.
 
 #include <QList>
 #include <QMimeData>
@@ -53,7 +57,16 @@ class VeltDragSource : public QMimeData {
   QVariant retrieveData(const QString& mimeType, QMetaType type) const override;
 
  private:
+  // What rendering one entry gave: whether it is there, and its log lines.
+  struct RenderedEntry {
+    bool rendered = false;
+    std::vector<std::string> log;
+  };
+
   QList<QUrl> render() const;
+  // Makes entry `lindex`, a folder or a file, at `output`; never throws and
+  // never touches the window, since the window's thread waits for it.
+  void render_entry(std::size_t lindex, const std::filesystem::path& output, RenderedEntry& entry) const;
   // Writes the contents of entry `lindex`, a file; false when it is left out.
   bool OnRenderFileData(std::size_t lindex, const std::filesystem::path& output) const;
 

@@ -76,6 +76,15 @@ TEST_F(FullBusTest, AMessageWithoutRoomInTheBusGoesStraightToTheLogPane) {
 
   publish_log("ERROR: said while the bus is full");
   EXPECT_TRUE(wait_for_logs("ERROR: said while the bus is full"));
+  {
+    LogBatch oneFile;
+    publish_log("Encrypting one file...");
+    publish_log("... encrypt took 1ms");
+  }
+  const std::vector<std::string> lines = messages();
+  ASSERT_GE(lines.size(), 2u);  // the batch's lines, together and in order
+  EXPECT_THAT(lines[lines.size() - 2], ::testing::HasSubstr("Encrypting one file..."));
+  EXPECT_THAT(lines.back(), ::testing::HasSubstr("... encrypt took 1ms"));
 
   for (const rms::RMsHandle block : blocks) rms::free_block(block);
   for (const std::uint32_t page : pages) rms::free_page(page);

@@ -34,8 +34,10 @@ class RecordingMainWindow : public MainWindowOperations {
     record(fmt::format("DeleteTreeItem {}", static_cast<std::uintptr_t>(item)));
   }
   std::int32_t InsertFileItem(const std::filesystem::path& entry, bool isFolder) override {
-    return static_cast<std::int32_t>(
-        record(fmt::format("InsertFileItem {} {}", entry.string(), isFolder ? "folder" : "file")));
+    const auto row = record(fmt::format("InsertFileItem {} {}", entry.string(), isFolder ? "folder" : "file"));
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !holdingFileRows_; });
+    return static_cast<std::int32_t>(row);
   }
   void RemoveFileItem(const std::filesystem::path& entry) override {
     record(fmt::format("RemoveFileItem {}", entry.string()));
@@ -66,6 +68,14 @@ class RecordingMainWindow : public MainWindowOperations {
     if (!failingText_.empty() && line.find(failingText_) != std::string::npos)
       throw std::runtime_error("the log pane refused a line");
     logLines_.push_back(line);
+    changed_.notify_all();
+  }
+
+  // While held, InsertFileItem records its call and then waits, as a busy
+  // window keeps its callers waiting, until the rows are let go.
+  void hold_file_rows(bool held) {
+    std::lock_guard lock(mutex_);
+    holdingFileRows_ = held;
     changed_.notify_all();
   }
 
@@ -116,6 +126,7 @@ class RecordingMainWindow : public MainWindowOperations {
   std::vector<std::string> calls_;
   std::vector<std::string> logLines_;
   std::string failingText_;
+  bool holdingFileRows_ = false;
 };
 
 }  // namespace morva::test

@@ -10,6 +10,7 @@
 #include "drive_fixture.h"
 #include "permission_checks.h"
 #include "services/decryption.h"
+#include "services/file_work_pool.h"
 
 namespace morva::test {
 namespace {
@@ -26,8 +27,22 @@ class WorkerFaultTest : public DriveTest {
   }
 
   // Drops a file and checks that it arrives and decrypts back: the workers
-  // are still there after what happened before. Its turn comes after every
-  // earlier request, so their log lines are in the pane by then.
+  // are still there after what happened before. Files dropped earlier may
+  // still be at work on other file threads.
+  // Makes the folder, a drive folder, the folder shown.
+  void open_folder(const fs::path& folder) {
+    fs::create_directories(folder / ".keypics");
+    rms::publish("FolderOpen", folder.string());
+    ASSERT_TRUE(wait_for_call("SetFileViewRedraw true"));
+  }
+
+  bool wait_for_call_starting(const std::string& start) const {
+    return eventually([&] {
+      const auto calls = window_->calls();
+      return std::any_of(calls.begin(), calls.end(), [&](const std::string& call) { return call.starts_with(start); });
+    });
+  }
+
   void expect_a_later_file_arrives(const fs::path& destination) {
     const fs::path later = outside_file("later.txt", "a later file");
     publish_pair("EncryptUnknownSrc", later, "EncryptUnknownDst", destination);
@@ -73,35 +88,44 @@ TEST_F(WorkerFaultTest, UnreadableSourcesAreReportedAndNothingOfThemArrives) {
 TEST_F(WorkerFaultTest, AFolderRemovedWhileItIsEncryptedLosesOnlyWhatWasNotYetRead) {
   start_drive();
   bind(home());
+  // The tree arrives in the folder shown, whose rows are held: each file
+  // thread stops after its first file until the removal is done, so the
+  // files beyond the threads are read only after it.
+  open_folder(home() / "tree");
+  window_->hold_file_rows(true);
   std::map<fs::path, std::string> files;  // path inside the tree -> bytes
-  for (int index = 0; index < 6; ++index)
+  for (std::size_t index = 0; index < file_work_threads() + 2; ++index)
     files[fmt::format("file{}.bin", index)] = repeatedPatternBytes(2 << 20, static_cast<unsigned>(index));
   files["sub/inner.bin"] = patternBytes(1000, 9);
   for (const auto& [relative, bytes] : files) outside_file(fs::path("tree") / relative, bytes);
   const fs::path tree = temp_.path() / "outside" / "tree";
 
   publish_pair("EncryptUnknownSrc", tree, "EncryptUnknownDst", home());
-  ASSERT_TRUE(wait_for_logs("Encrypting " + tree.string()));
+  ASSERT_TRUE(wait_for_call_starting("InsertFileItem " + (home() / "tree" / "file").string()));
   fs::remove_all(tree);
-  expect_a_later_file_arrives(home());  // after every file of the tree had its turn
+  window_->hold_file_rows(false);
+  expect_a_later_file_arrives(home());
 
+  // Each file of the tree arrives or fails in its turn. The subfolder was
+  // listed before the removal; it may have gone before it was walked, and
+  // then its failure names it instead of its file.
+  for (const auto& [relative, bytes] : files) {
+    const fs::path output = home() / "tree" / relative;
+    const fs::path named = relative.has_parent_path() ? tree / relative.parent_path() : tree / relative;
+    EXPECT_TRUE(eventually([&] { return fs::exists(output) || reported(named); })) << relative;
+  }
   std::size_t arrived = 0;
   for (const auto& [relative, bytes] : files) {
     SCOPED_TRACE(relative.string());
     const fs::path output = home() / "tree" / relative;
-    if (fs::exists(output)) {
-      KeyEngine engine;
-      ASSERT_TRUE(decrypt_file(*context_, output.string(), engine, std::nullopt));
-      EXPECT_TRUE(engine.outputBuffer == bytes) << "arrived with other bytes";
-      ++arrived;
-    } else if (!relative.has_parent_path()) {
-      // Listed before the removal, so it had its turn and failed. A
-      // file of the subfolder may have gone before that folder was
-      // listed; then the workers never saw it.
-      EXPECT_TRUE(reported(tree / relative));
-    }
+    if (!fs::exists(output)) continue;
+    KeyEngine engine;
+    ASSERT_TRUE(decrypt_file(*context_, output.string(), engine, std::nullopt));
+    EXPECT_TRUE(engine.outputBuffer == bytes) << "arrived with other bytes";
+    ++arrived;
   }
-  EXPECT_LT(arrived, files.size()) << "the removal came too late to matter";
+  EXPECT_GE(arrived, 1u);
+  EXPECT_LE(arrived, file_work_threads()) << "a file was read after the removal";
   for (const auto& entry : fs::recursive_directory_iterator(home()))
     EXPECT_FALSE(entry.path().string().ends_with(".morvatmp")) << entry.path();
 }
@@ -138,8 +162,9 @@ TEST_F(WorkerFaultTest, AKeypicDeletedUnderABindingFailsEveryFileUntilItIsBack) 
 
 TEST_F(WorkerFaultTest, ABindingThatRunsOutMidTreeStopsEveryFileAfterIt) {
   // The test clock passes the binding's end the moment the first file of
-  // the tree is shown in the file view, which the worker does right after
-  // writing it and before it looks up the binding for the next file.
+  // the tree is shown in the file view, which a file thread does right
+  // after writing it. Files whose binding was looked up before that may
+  // still arrive, at most one per file thread; every file after them fails.
   const auto aFileIsShown = [window = window_] {
     const auto calls = window->calls();
     return std::any_of(calls.begin(), calls.end(), [](const std::string& call) {
@@ -154,23 +179,25 @@ TEST_F(WorkerFaultTest, ABindingThatRunsOutMidTreeStopsEveryFileAfterIt) {
   writeNoisyPpm(home() / ".keypics" / Keypic, 200, 200, 7);
   bind(home());
   const fs::path shown = home() / "tree";
-  fs::create_directories(shown / ".keypics");
-  rms::publish("FolderOpen", shown.string());
-  ASSERT_TRUE(wait_for_call("SetFileViewRedraw true"));
+  open_folder(shown);
 
   std::vector<fs::path> sources;
-  for (const char* relative : {"tree/a.txt", "tree/b.txt", "tree/c.txt", "tree/sub/d.txt"})
-    sources.push_back(outside_file(relative, relative));
+  for (std::size_t file = 0; file < file_work_threads() + 3; ++file)
+    sources.push_back(outside_file(fmt::format("tree/{}.txt", file), "text"));
   publish_pair("EncryptUnknownSrc", temp_.path() / "outside" / "tree", "EncryptUnknownDst", home());
-  EXPECT_TRUE(wait_for_logs("ERROR: no valid binding available on encrypt of '", sources.size() - 1));
+  const auto error_of = [](const fs::path& source) {
+    return "ERROR: no valid binding available on encrypt of '" + source.string() + "'";
+  };
+  for (const fs::path& source : sources)
+    EXPECT_TRUE(eventually([&] { return fs::exists(shown / source.filename()) || log_count(error_of(source)) > 0; }));
   std::size_t arrived = 0;
   for (const fs::path& source : sources) {
-    if (fs::exists(shown / source.lexically_relative(temp_.path() / "outside" / "tree")))
-      ++arrived;
-    else
-      EXPECT_EQ(log_count("ERROR: no valid binding available on encrypt of '" + source.string() + "'"), 1u);
+    const bool here = fs::exists(shown / source.filename());
+    arrived += here ? 1 : 0;
+    EXPECT_EQ(log_count(error_of(source)), here ? 0u : 1u) << source;
   }
-  EXPECT_EQ(arrived, 1u);
+  EXPECT_GE(arrived, 1u);
+  EXPECT_LE(arrived, file_work_threads());
 
   // A new binding, valid at the clock's new time, lets the next file in.
   const std::int64_t later =

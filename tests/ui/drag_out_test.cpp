@@ -19,6 +19,7 @@
 #include "engine/key_engine.h"
 #include "services/bindings.h"
 #include "services/file_engine.h"
+#include "services/file_work_pool.h"
 #include "services/settings.h"
 #include "test_pictures.h"
 #include "ui/drag_descriptor.h"
@@ -201,6 +202,51 @@ TEST_F(DragOut, ADecryptingDragDeliversThePlainTreeIntoAPrivateFolder) {
   // Asked again, the drag hands over the same files without a new render.
   EXPECT_EQ(source.urls(), urls);
   EXPECT_TRUE(logs(recorder.take(), "VeltOleDataSource::").empty());
+}
+
+TEST_F(DragOut, ADragOfManyFilesDecryptsThemAllAndLogsEachFileTogether) {
+  // More files than file threads, and one among them that does not decrypt.
+  fs::create_directories(folder_ / "many" / ".keypics");
+  for (std::size_t file = 0; file < 3 * file_work_threads(); ++file)
+    encrypt(folder_ / "many" / fmt::format("m{:02}.txt", file),
+            fmt::format("plain {}\n", file) + std::string(file * 100, 'x'));
+  const fs::path broken = folder_ / "many" / "m.broken";
+  writeFile(broken, std::string(64, 'a'));
+  const std::vector<fs::path> entries = collect_drag_entries(folder_, {"many"});
+  VeltDragSource source(context(), true);
+  for (const fs::path& entry : entries) source.addEntry(entry, folder_);
+
+  BusRecorder recorder;
+  const QList<QUrl> urls = source.urls();
+  const std::vector<std::string> lines = logs(recorder.take(), "");
+
+  ASSERT_EQ(urls.size(), 1);
+  const fs::path many = urls[0].toLocalFile().toStdString();
+  for (const auto& [path, plain] : plains_) {
+    if (path.parent_path() != folder_ / "many") continue;
+    EXPECT_EQ(readFile(many / path.filename()), plain) << path;
+  }
+  EXPECT_FALSE(fs::exists(many / broken.filename()));
+
+  // One run of lines per file, in the order of the drag: the request, the
+  // decryption's own lines, and the outcome.
+  std::vector<std::vector<std::string>> runs;
+  for (const std::string& line : lines) {
+    if (line.starts_with("VeltOleDataSource::")) runs.emplace_back();
+    if (!runs.empty()) runs.back().push_back(line);
+  }
+  ASSERT_EQ(runs.size(), entries.size() - 1);  // the folder asks for no contents
+  for (std::size_t lindex = 1; lindex < entries.size(); ++lindex) {
+    const std::vector<std::string>& run = runs[lindex - 1];
+    const std::string entry = entries[lindex].string();
+    ASSERT_GE(run.size(), 3u) << entry;
+    EXPECT_EQ(
+        run[0],
+        fmt::format("VeltOleDataSource::OnRenderFileData(): request for cf_FILECONTENTS, lindex={}, tymed=1", lindex));
+    EXPECT_EQ(run[1], fmt::format("Decrypting {}...", entry));
+    EXPECT_EQ(run.back(), entries[lindex] == broken ? fmt::format("Decrypt of '{}' FAILED!", entry)
+                                                    : fmt::format("Decrypted {}!", entry));
+  }
 }
 
 TEST_F(DragOut, TheDeliveredFilesGoWhenTheProgramEnds) {
