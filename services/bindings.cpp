@@ -44,6 +44,7 @@ BindingLookup find_binding(ServiceContext& context, std::string_view folder, boo
         if (binding.expiry - now < BindingExtensionTicks) binding.expiry += BindingExtensionTicks;
         return BindingLookup{binding.expiry, binding.pin, binding.keypic, entry->first, true};
       }
+      context.keyCache.forget_folder(entry->first);
       context.bindings.erase(entry);
     }
     if (same_file_object(current, context.homePath)) return BindingLookup{};
@@ -58,6 +59,7 @@ void bind_folder(ServiceContext& context, std::string folder, std::string keypic
   const std::int64_t expiry = std::clamp(expirySeconds, FirstExpirySecond, LastExpirySecond) * TicksPerSecond;
   publish_log(fmt::format("Creating binding for PIN {} valid until {} UTC", SecretMask, utc_text_with_ticks(expiry)));
   std::lock_guard lock(context.bindingsLock);
+  context.keyCache.forget_folder(folder);  // the keys of the binding replaced
   context.bindings.insert_or_assign(std::move(folder), Binding{expiry, std::move(pin), std::move(keypic)});
 }
 

@@ -28,12 +28,11 @@ std::string mode_name(std::int32_t harvestMode) {
   return names[static_cast<std::size_t>(harvestMode >= 0 && harvestMode < last ? harvestMode : last)];
 }
 
-void harvest_quietly(KeyEngine& engine, const EngineArguments& arguments) {
+void parse_quietly(KeyEngine& engine, const EngineArguments& arguments) {
   std::vector<const char*> pointers;
   for (const SecretText& argument : arguments) pointers.push_back(argument.c_str());
   engine.diagnostics = nullptr;
   engine.parseArguments(static_cast<int>(pointers.size()), pointers.data());
-  engine.run();
 }
 
 }  // namespace
@@ -65,8 +64,13 @@ EngineArguments file_operation_arguments(FileDirection direction, const BindingL
   return arguments;
 }
 
-void prepare_engine(KeyEngine& engine, const EngineArguments& arguments) {
-  harvest_quietly(engine, arguments);
+void prepare_engine(ServiceContext& context, const BindingLookup& binding, KeyEngine& engine,
+                    const EngineArguments& arguments) {
+  parse_quietly(engine, arguments);
+  if (!context.keyCache.run(engine, binding.folder, binding.expiry)) {
+    publish_log(fmt::format("... keys of the binding's keypic reused ({} keys)", engine.reap));
+    return;
+  }
   publish_log(fmt::format("... decode,hash,harvest(of {} keys) took {}ms,{}ms,{}mus", engine.reap,
                           engine.decodeNanos / 1'000'000, engine.hashNanos / 1'000'000, engine.harvestNanos / 1'000));
 }
@@ -83,7 +87,8 @@ std::optional<std::string> weak_keypic_message(const ServiceContext& context, co
                                   binding_keypic_path(binding)};
   KeyEngine engine;
   try {
-    harvest_quietly(engine, arguments);
+    parse_quietly(engine, arguments);
+    engine.run();
   } catch (const std::exception&) {
     return std::nullopt;
   }

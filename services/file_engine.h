@@ -35,11 +35,15 @@ EngineArguments file_operation_arguments(FileDirection direction, const BindingL
 // The keypic file of a binding: its folder / ".keypics" / its keypic name.
 std::string binding_keypic_path(const BindingLookup& binding);
 
-// Lets the engine process the vector and run the harvest, then publishes
-// "... decode,hash,harvest(of <keys> keys) took <ms>ms,<ms>ms,<us>mus". The
-// engine's own report on standard error is turned off: it shows the PIN,
-// and a desktop program's standard error may be kept in a system log.
-void prepare_engine(KeyEngine& engine, const EngineArguments& arguments);
+// Lets the engine process the vector and run with the binding's keys: the
+// keys the context's key cache keeps for the binding and these settings,
+// after "... keys of the binding's keypic reused (<keys> keys)", or a harvest
+// of the keypic, after "... decode,hash,harvest(of <keys> keys) took
+// <ms>ms,<ms>ms,<us>mus". The engine's own report on standard error is
+// turned off: it shows the PIN, and a desktop program's standard error may
+// be kept in a system log.
+void prepare_engine(ServiceContext& context, const BindingLookup& binding, KeyEngine& engine,
+                    const EngineArguments& arguments);
 
 // Harvests what an encryption with a binding of this keypic and PIN would
 // harvest now (the harvest mode and the number of keys of the current
