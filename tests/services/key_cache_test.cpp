@@ -212,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(Endings, KeptKeysWipedTest,
 
 TEST(KeyCacheThreads, RequestsForOneEntryAtOnceWaitForOneHarvest) {
   TempDir dir;
-  writeNoisyPpm(dir / "key.ppm", 300, 300, 5);
+  writeNoisyPpm(dir / "key.ppm", 1200, 1200, 5);  // a harvest long enough for all to meet
   KeyCache cache;
   constexpr int PerPin = 6;
   const std::string pins[] = {"first-246810", "second-135791"};
@@ -223,7 +223,7 @@ TEST(KeyCacheThreads, RequestsForOneEntryAtOnceWaitForOneHarvest) {
   for (int i = 0; i < 2 * PerPin; ++i)
     threads.emplace_back([&, i] {
       KeyEngine& engine = engines[static_cast<std::size_t>(i)];
-      parse(engine, {"-p", pins[i % 2], "-o", "16", "-d", "-f_", "-t", dir / "none", dir / "key.ppm"});
+      parse(engine, {"-p", pins[i % 2], "-o", "64", "-d", "-f_", "-t", dir / "none", dir / "key.ppm"});
       engine.diagnostics = nullptr;
       together.arrive_and_wait();
       if (cache.run(engine, dir.path().string(), std::numeric_limits<std::int64_t>::max())) ++harvests[i % 2];
