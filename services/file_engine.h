@@ -45,14 +45,19 @@ std::string binding_keypic_path(const BindingLookup& binding);
 void prepare_engine(ServiceContext& context, const BindingLookup& binding, KeyEngine& engine,
                     const EngineArguments& arguments);
 
-// Harvests what an encryption with a binding of this keypic and PIN would
-// harvest now (the harvest mode and the number of keys of the current
-// settings) and returns the engine's reason to refuse those keys, or nothing.
-// A keypic that cannot be harvested now, such as a missing one or one too
-// small for the number of keys, is not judged: the file operations report
-// that when they use it.
-std::optional<std::string> weak_keypic_message(const ServiceContext& context, const std::string& folder,
-                                               const std::string& keypic, const SecretText& pin);
+// Harvests what an encryption with the binding would harvest now (the
+// harvest mode and the number of keys of the current settings) as
+// prepare_engine does, with its log line, so that the key cache keeps the
+// keys for the binding's file operations; returns the engine's reason to refuse
+// those keys, or nothing. A keypic that cannot be harvested now, such as a
+// missing one or one too small for the number of keys, is not judged: the
+// file operations report that when they use it.
+std::optional<std::string> weak_keypic_message(ServiceContext& context, const BindingLookup& binding);
+
+// The pool shape of what the binding's file operations harvest now; nothing
+// when the engine takes no such options, such as a PIN of five characters
+// or a missing keypic.
+std::optional<PoolShape> binding_pool_shape(const ServiceContext& context, const BindingLookup& binding);
 
 // Runs the work and returns its duration on the monotonic clock in whole
 // milliseconds, truncated.

@@ -74,7 +74,7 @@ bool KeyCache::run(KeyEngine& engine, const std::string& folder, std::int64_t ex
     // gives a harvest that is used once and never kept.
     const auto before = stamps_of(engine);
     engine.run();
-    if (const auto after = stamps_of(engine); before && after && *before == *after)
+    if (const auto after = stamps_of(engine); before && after && *before == *after && !engine.weakKeysMessage())
       entry = std::make_shared<const Entry>(Entry{*after, engine.harvestTaken()});
   } catch (...) {
     keep(key, *token, nullptr);
@@ -126,10 +126,10 @@ void KeyCache::keep(const Key& key, std::uint64_t token, std::shared_ptr<const E
   harvested_.notify_all();
 }
 
-void KeyCache::forget_folder(std::string_view folder) {
+void KeyCache::forget_folder(std::string_view folder, const std::optional<PoolShape>& keep) {
   {
     std::lock_guard lock(mutex_);
-    std::erase_if(slots_, [folder](const auto& slot) { return slot.first.folder == folder; });
+    std::erase_if(slots_, [&](const auto& slot) { return slot.first.folder == folder && slot.first.shape != keep; });
   }
   harvested_.notify_all();
 }

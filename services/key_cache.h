@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -38,12 +39,14 @@ class KeyCache {
   // 1970): with the kept harvest of its pool shape when its pictures are
   // unchanged, otherwise with a harvest of the pictures, which is kept when
   // they did not change while it ran. Requests for an entry being harvested
-  // wait for that harvest. Returns whether the pictures were harvested;
-  // throws what the engine throws.
+  // wait for that harvest. Keys that the engine refuses to encrypt with are
+  // not kept: no binding is made with them. Returns whether the pictures
+  // were harvested; throws what the engine throws.
   bool run(KeyEngine& engine, const std::string& folder, std::int64_t expiry);
 
-  // Wipes the entries of a bound folder (its binding ended or was replaced).
-  void forget_folder(std::string_view folder);
+  // Wipes the entries of a bound folder (its binding ended or was replaced),
+  // but for the entry of the shape to keep.
+  void forget_folder(std::string_view folder, const std::optional<PoolShape>& keep = std::nullopt);
   // Wipes the entries whose binding has expired at `now` (ticks since 1970)
   // and those whose pictures changed or went.
   void sweep(std::int64_t now);

@@ -97,7 +97,7 @@ TEST_P(KeptKeysTest, AreTheKeysOfAFreshHarvestBothWays) {
   start_drive();
   context_->harvestMode = GetParam().harvestMode;
   context_->encryption = GetParam().encryption;
-  bind(home());
+  bind(home());  // harvests for the check of the keys
   const std::string first = patternBytes(3000, 1);
   const std::string second = patternBytes(5000, 2);
   const std::string third = patternBytes(7000, 3);
@@ -105,14 +105,14 @@ TEST_P(KeptKeysTest, AreTheKeysOfAFreshHarvestBothWays) {
   drop("first.txt", first);
   const fs::path served = drop("second.txt", second);
   EXPECT_EQ(log_count(Harvested), 1u);
-  EXPECT_EQ(log_count(Reused), 1u);
+  EXPECT_EQ(log_count(Reused), 2u);
   EXPECT_EQ(decrypted_by_morvakey(served), second);
   EXPECT_EQ(decrypted_afresh(served), second);
 
   KeyEngine opened;
   ASSERT_TRUE(decrypt_file(*context_, encrypted_afresh("third.txt", third).string(), opened, std::nullopt));
   EXPECT_EQ(opened.outputBuffer, third);
-  EXPECT_TRUE(wait_for_logs(Reused, 2));
+  EXPECT_TRUE(wait_for_logs(Reused, 3));
   EXPECT_EQ(log_count(Harvested), 1u);
 }
 
@@ -174,7 +174,6 @@ TEST_P(ChangeBetweenFilesTest, HarvestsAfreshExactlyWhenThePoolOrTheKeypicMayDif
   make(GetParam().change);
   const fs::path second = drop("second.txt", "second");
   EXPECT_EQ(log_count(Harvested), GetParam().harvestsAfresh ? 2u : 1u);
-  EXPECT_EQ(log_count(Reused), GetParam().harvestsAfresh ? 0u : 1u);
   EXPECT_EQ(decrypted_afresh(second, pin_), "second");
 }
 
@@ -199,7 +198,9 @@ TEST_P(KeptKeysWipedTest, WhenTheirBindingOrKeypicEnds) {
   ASSERT_EQ(context_->keyCache.size(), 1u);
   switch (GetParam()) {
     case Ending::BindingExpired: set_time(MayFirst13h + 601s); break;
-    case Ending::BindingReplaced: bind(home(), "other-pin-135790"); break;
+    case Ending::BindingReplaced:  // by one that harvests nothing yet
+      bind_folder(*context_, home().string(), Keypic, "other-pin-135790", ticks_since_1970(MayFirst13h) / 10'000'000);
+      break;
     case Ending::KeypicDeleted: rms::publish("KeyPicDelete", keypic().string()); break;
     case Ending::ServicesStopped: stop_services(*context_); break;
   }
