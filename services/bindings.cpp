@@ -62,10 +62,10 @@ void bind_folder(ServiceContext& context, std::string folder, std::string keypic
                  std::int64_t expirySeconds) {
   const std::int64_t expiry = expiry_ticks(expirySeconds);
   publish_log(fmt::format("Creating binding for PIN {} valid until {} UTC", SecretMask, utc_text_with_ticks(expiry)));
-  const BindingLookup binding{expiry, pin, keypic, folder, true};
-  std::lock_guard lock(context.bindingsLock);
   // The keys of the binding replaced go; those harvested for this one may stay.
-  context.keyCache.forget_folder(folder, binding_pool_shape(context, binding));
+  const auto keptShape = binding_pool_shape(context, BindingLookup{expiry, pin, keypic, folder, true});
+  std::lock_guard lock(context.bindingsLock);
+  context.keyCache.forget_folder(folder, keptShape);
   context.bindings.insert_or_assign(std::move(folder), Binding{expiry, std::move(pin), std::move(keypic)});
 }
 
