@@ -36,8 +36,6 @@ TEST_F(DriveTest, NamesThatAreNotUtf8AreEncryptedCopiedAndDeletedByTheirBytes) {
   ASSERT_TRUE(wait_for_call("InsertFileItem " + (home() / name).string() + " file"));
   EXPECT_EQ(readFile(home() / name), stored);
   EXPECT_TRUE(wait_for_call("AddKeypicIcon 128x128 " + picture.string() + " true"));
-  // The icon is made from the picture itself, maybe before the copy into the store arrives.
-  ASSERT_TRUE(eventually([&] { return fs::exists(home() / ".keypics" / "k\xe9.ppm"); }));
   EXPECT_EQ(readFile(home() / ".keypics" / "k\xe9.ppm"), readFile(picture));
 
   rms::publish("UnknownDelete", folder.string());
