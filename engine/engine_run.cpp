@@ -31,26 +31,43 @@ void KeyEngine::run() {
   if (!imagePath.empty() && keypic.pixelCount == 0 && !loadPicture(imagePath, keypic)) imagePath.clear();
   if (imagePath.empty() || keypic.pixelCount == 0) throw std::domain_error("No file loaded.");
   if (!extraImagePaths.empty() && !loadExtraPictures()) throw std::domain_error("Failure loading X file(s).");
+  settleModeAndCheckPin();
+  if (modeNumber != 0) settleReap(keysAllowed());
+
+  if (pin == "*") return surveyPins();
+  if (modeName == "*") return surveyModes();
+  normalRun();
+}
+
+void KeyEngine::runWith(const KeyHarvest& harvest) {
+  settleModeAndCheckPin();
+  if (pin == "*" || modeName == "*") throw std::invalid_argument("A survey harvests its own pools");
+  settleReap(harvest.keysPossible);
+  if (harvest.reap != reap) throw std::invalid_argument("The given harvest holds another number of keys");
+  reportOptions();
+  pool = harvest.pool;
+  poolHarvested = true;
+  reportPool();
+  settleKeyIndex();
+}
+
+void KeyEngine::settleModeAndCheckPin() {
   if (modeNumber == 0 && modeName != "*") setMode("");
   if (pinDigits.empty() && pin != "*") throw std::domain_error("PIN is required!");
   if (pin == "*" && modeName == "*") {
     throw std::domain_error("PIN \"*\" and mode \"*\" survey one thing at a time: give a PIN or a mode");
   }
+}
 
-  if (modeNumber != 0) {
-    keysPossible = keysAllowed();
-    if (reap == 0) {
-      reap = keysPossible;
-    } else if (keysPossible < reap) {
-      throw std::domain_error(kTooFewPixels);
-    }
-    // Without a single key there is nothing to harvest or select.
-    if (reap == 0) throw std::domain_error(kTooFewPixels);
+void KeyEngine::settleReap(std::uint64_t allowed) {
+  keysPossible = allowed;
+  if (reap == 0) {
+    reap = keysPossible;
+  } else if (keysPossible < reap) {
+    throw std::domain_error(kTooFewPixels);
   }
-
-  if (pin == "*") return surveyPins();
-  if (modeName == "*") return surveyModes();
-  normalRun();
+  // Without a single key there is nothing to harvest or select.
+  if (reap == 0) throw std::domain_error(kTooFewPixels);
 }
 
 void KeyEngine::surveyPins() {
@@ -90,6 +107,16 @@ void KeyEngine::surveyModes() {
 }
 
 void KeyEngine::normalRun() {
+  reportOptions();
+  const imaging::Stopwatch stopwatch;
+  prepareHarvest();
+  harvest();
+  harvestNanos = stopwatch.elapsedNanos();
+  reportPool();
+  settleKeyIndex();
+}
+
+void KeyEngine::reportOptions() {
   report(diagnostics, fmt::format("Path={}", imagePath));
   // Reports go to terminals, logs and scrollback: the PIN and its digits
   // are shown masked, only their count is told.
@@ -100,14 +127,13 @@ void KeyEngine::normalRun() {
   const auto bits = static_cast<std::uint64_t>(keyBits);
   report(diagnostics, fmt::format("Reap={} AES-{} keys ({} bits) out of {} keys ({})", reap, keyBits, bits * reap,
                                   keysPossible, bits * keysPossible));
+}
 
-  const imaging::Stopwatch stopwatch;
-  prepareHarvest();
-  harvest();
-  harvestNanos = stopwatch.elapsedNanos();
-
+void KeyEngine::reportPool() {
   if (diagnostics) printStatisticsTable(*diagnostics, computeStatistics(pool), TableParts::Full);
+}
 
+void KeyEngine::settleKeyIndex() {
   const auto index = static_cast<std::uint64_t>(std::int64_t{keyIndex});
   if (index >= reap) keyIndex = static_cast<std::int32_t>(index % reap);
   if (displayMap["s"] == "0:1h" && keyIndex != 0) displayMap["s"] = fmt::format("{}:1h", keyIndex);

@@ -16,6 +16,7 @@
 
 #include "engine/draw_lookahead.h"
 #include "engine/drawn_set.h"
+#include "engine/key_harvest.h"
 #include "engine/pixel_image.h"
 #include "engine/secret_bytes.h"
 
@@ -47,6 +48,17 @@ class KeyEngine {
   // reports on standard error and settles the key index; or, with PIN "*" or
   // mode "*", prints a statistics survey.
   void run();
+  // What shapes the pool that run() would harvest: the PIN, the factor, the
+  // session key, the mode, the key size, the keys to harvest and the
+  // picture paths (their content is the caller's to watch).
+  PoolShape poolShape() const;
+  // The pool run() harvested, as a value; throws std::logic_error when the
+  // pool holds no harvest.
+  KeyHarvest harvestTaken() const;
+  // run() with the harvest of an earlier run of the same pool shape in
+  // place of the pictures: the same checks of PIN and mode, the same report
+  // and key index, no picture read. Refuses the surveys.
+  void runWith(const KeyHarvest& harvest);
 
   // Keypic and extra pictures.
   bool loadPicture(const std::string& path, PixelImage& image);
@@ -165,6 +177,11 @@ class KeyEngine {
   void surveyPins();
   void surveyModes();
   void normalRun();
+  void settleModeAndCheckPin();
+  void settleReap(std::uint64_t allowed);
+  void reportOptions();
+  void reportPool();
+  void settleKeyIndex();
 
   // Key number `index` of the pool; throws when the pool does not hold it.
   std::span<const std::uint8_t> poolKey(std::int64_t index) const;

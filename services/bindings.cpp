@@ -25,6 +25,10 @@ constexpr std::int64_t TicksPerSecond = 10'000'000;
 constexpr std::int64_t FirstExpirySecond = -62'135'596'800;
 constexpr std::int64_t LastExpirySecond = 253'402'300'799;
 
+std::int64_t expiry_ticks(std::int64_t expirySeconds) {
+  return std::clamp(expirySeconds, FirstExpirySecond, LastExpirySecond) * TicksPerSecond;
+}
+
 }  // namespace
 
 BindingLookup find_binding(ServiceContext& context, std::string_view folder, bool probe) {
@@ -44,6 +48,7 @@ BindingLookup find_binding(ServiceContext& context, std::string_view folder, boo
         if (binding.expiry - now < BindingExtensionTicks) binding.expiry += BindingExtensionTicks;
         return BindingLookup{binding.expiry, binding.pin, binding.keypic, entry->first, true};
       }
+      context.keyCache.forget_folder(entry->first);
       context.bindings.erase(entry);
     }
     if (same_file_object(current, context.homePath)) return BindingLookup{};
@@ -55,9 +60,12 @@ BindingLookup find_binding(ServiceContext& context, std::string_view folder, boo
 
 void bind_folder(ServiceContext& context, std::string folder, std::string keypic, SecretText pin,
                  std::int64_t expirySeconds) {
-  const std::int64_t expiry = std::clamp(expirySeconds, FirstExpirySecond, LastExpirySecond) * TicksPerSecond;
+  const std::int64_t expiry = expiry_ticks(expirySeconds);
   publish_log(fmt::format("Creating binding for PIN {} valid until {} UTC", SecretMask, utc_text_with_ticks(expiry)));
+  // The keys of the binding replaced go; those harvested for this one may stay.
+  const auto keptShape = binding_pool_shape(context, BindingLookup{expiry, pin, keypic, folder, true});
   std::lock_guard lock(context.bindingsLock);
+  context.keyCache.forget_folder(folder, keptShape);
   context.bindings.insert_or_assign(std::move(folder), Binding{expiry, std::move(pin), std::move(keypic)});
 }
 
@@ -69,8 +77,11 @@ void bind_worker(std::stop_token stop, ServiceContext& context) {
         std::string keypic = reader.text();
         SecretText pin = reader.text();  // the received string is wiped
         const std::int64_t expirySeconds = reader.int64();
+        // The keys of the binding replaced go, also when this one is refused.
+        context.keyCache.forget_folder(folder);
         // Keys from a keypic without detail are keys that anyone can reproduce.
-        if (const auto weak = weak_keypic_message(context, folder, keypic, pin)) {
+        const BindingLookup binding{expiry_ticks(expirySeconds), pin, keypic, folder, true};
+        if (const auto weak = weak_keypic_message(context, binding)) {
           publish_log("ERROR: " + *weak);
           return;
         }

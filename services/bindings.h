@@ -54,7 +54,8 @@ BindingLookup find_binding(ServiceContext& context, std::string_view folder, boo
 // Makes or replaces the binding of a folder, valid until a time in whole
 // seconds since 1970 (UTC), and logs "Creating binding for PIN ******
 // valid until <time> UTC". Nothing is checked: empty texts are stored as
-// given. Seconds outside the years 1 to 9999 are held to that range.
+// given. Seconds outside the years 1 to 9999 are held to that range. The
+// key cache keeps of the folder only the keys of this binding.
 void bind_folder(ServiceContext& context, std::string folder, std::string keypic, SecretText pin,
                  std::int64_t expirySeconds);
 
@@ -62,7 +63,9 @@ void bind_folder(ServiceContext& context, std::string folder, std::string keypic
 // position, the folder, the keypic file name, the PIN (texts) and the
 // expiry in seconds (64-bit integer), and becomes one binding, unless the
 // keypic harvests keys that the engine refuses to encrypt with: then the
-// engine's reason is logged after "ERROR: " and nothing is bound.
+// engine's reason is logged after "ERROR: " and nothing is bound. The keys
+// kept for the folder's earlier binding are wiped first; those harvested
+// for the check stay in the key cache for the first files.
 void bind_worker(std::stop_token stop, ServiceContext& context);
 
 }  // namespace morva

@@ -57,7 +57,7 @@ bool decrypt_file(ServiceContext& context, const std::string& source, KeyEngine&
     const auto arguments = file_operation_arguments(FileDirection::Decrypt, *binding, context, source, output);
     refuse_output_onto_source(source, output);
     publish_log(fmt::format("Decrypting {}...", source));
-    prepare_engine(engine, arguments);
+    prepare_engine(context, *binding, engine, arguments);
     const SourceFile input(context, source, "nothing decrypted");
     const std::int64_t decryptMillis = milliseconds_taken([&engine, &input] { engine.decrypt(input.path().string()); });
     publish_log(fmt::format("... decrypt took {}ms", decryptMillis));

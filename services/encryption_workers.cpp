@@ -39,7 +39,7 @@ void expand_drop(const ServiceContext& context, std::stop_token stop, const std:
 // Encrypts with the binding found; the output replaces an earlier drive
 // file of that name only once it is complete (the engine writes it beside
 // and renames it into place).
-bool encrypt_with_binding(const ServiceContext& context, const BindingLookup& binding, const std::string& source,
+bool encrypt_with_binding(ServiceContext& context, const BindingLookup& binding, const std::string& source,
                           const std::string& destination) {
   const fs::path sourcePath(source);
   const fs::path output = fs::path(destination) / entry_name(sourcePath);
@@ -50,7 +50,7 @@ bool encrypt_with_binding(const ServiceContext& context, const BindingLookup& bi
   const auto arguments = file_operation_arguments(FileDirection::Encrypt, binding, context, source, output.string());
   publish_log(fmt::format("Encrypting {}...", source));
   KeyEngine engine;
-  prepare_engine(engine, arguments);
+  prepare_engine(context, binding, engine, arguments);
   const SourceFile input(context, sourcePath, "nothing encrypted");
   const std::int64_t encryptMillis = milliseconds_taken([&engine, &input] { engine.encrypt(input.path().string()); });
   publish_log(fmt::format("... encrypt took {}ms", encryptMillis));

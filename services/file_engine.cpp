@@ -28,12 +28,34 @@ std::string mode_name(std::int32_t harvestMode) {
   return names[static_cast<std::size_t>(harvestMode >= 0 && harvestMode < last ? harvestMode : last)];
 }
 
-void harvest_quietly(KeyEngine& engine, const EngineArguments& arguments) {
+void parse_quietly(KeyEngine& engine, const EngineArguments& arguments) {
   std::vector<const char*> pointers;
   for (const SecretText& argument : arguments) pointers.push_back(argument.c_str());
   engine.diagnostics = nullptr;
   engine.parseArguments(static_cast<int>(pointers.size()), pointers.data());
-  engine.run();
+}
+
+// What the binding's file operations harvest now: the cipher and the file
+// names shape no pool.
+EngineArguments harvest_arguments(const ServiceContext& context, const BindingLookup& binding) {
+  return {"-p",
+          binding.pin,
+          "-m",
+          mode_name(context.harvestMode.load()),
+          "-o",
+          std::to_string(keyPoolSize.load()),
+          binding_keypic_path(binding)};
+}
+
+// Runs the engine with the keys the key cache keeps for the binding, or
+// harvests them, and tells which in the log.
+void run_with_binding_keys(ServiceContext& context, const BindingLookup& binding, KeyEngine& engine) {
+  if (!context.keyCache.run(engine, binding.folder, binding.expiry)) {
+    publish_log(fmt::format("... keys of the binding's keypic reused ({} keys)", engine.reap));
+    return;
+  }
+  publish_log(fmt::format("... decode,hash,harvest(of {} keys) took {}ms,{}ms,{}mus", engine.reap,
+                          engine.decodeNanos / 1'000'000, engine.hashNanos / 1'000'000, engine.harvestNanos / 1'000));
 }
 
 }  // namespace
@@ -65,29 +87,31 @@ EngineArguments file_operation_arguments(FileDirection direction, const BindingL
   return arguments;
 }
 
-void prepare_engine(KeyEngine& engine, const EngineArguments& arguments) {
-  harvest_quietly(engine, arguments);
-  publish_log(fmt::format("... decode,hash,harvest(of {} keys) took {}ms,{}ms,{}mus", engine.reap,
-                          engine.decodeNanos / 1'000'000, engine.hashNanos / 1'000'000, engine.harvestNanos / 1'000));
+void prepare_engine(ServiceContext& context, const BindingLookup& binding, KeyEngine& engine,
+                    const EngineArguments& arguments) {
+  parse_quietly(engine, arguments);
+  run_with_binding_keys(context, binding, engine);
 }
 
-std::optional<std::string> weak_keypic_message(const ServiceContext& context, const std::string& folder,
-                                               const std::string& keypic, const SecretText& pin) {
-  const BindingLookup binding{0, pin, keypic, folder, true};
-  const EngineArguments arguments{"-p",
-                                  pin,
-                                  "-m",
-                                  mode_name(context.harvestMode.load()),
-                                  "-o",
-                                  std::to_string(keyPoolSize.load()),
-                                  binding_keypic_path(binding)};
+std::optional<std::string> weak_keypic_message(ServiceContext& context, const BindingLookup& binding) {
   KeyEngine engine;
   try {
-    harvest_quietly(engine, arguments);
+    parse_quietly(engine, harvest_arguments(context, binding));
+    run_with_binding_keys(context, binding, engine);
   } catch (const std::exception&) {
     return std::nullopt;
   }
   return engine.weakKeysMessage();
+}
+
+std::optional<PoolShape> binding_pool_shape(const ServiceContext& context, const BindingLookup& binding) {
+  KeyEngine engine;
+  try {
+    parse_quietly(engine, harvest_arguments(context, binding));
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  return engine.poolShape();
 }
 
 std::int64_t milliseconds_taken(const std::function<void()>& work) {

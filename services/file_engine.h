@@ -35,20 +35,29 @@ EngineArguments file_operation_arguments(FileDirection direction, const BindingL
 // The keypic file of a binding: its folder / ".keypics" / its keypic name.
 std::string binding_keypic_path(const BindingLookup& binding);
 
-// Lets the engine process the vector and run the harvest, then publishes
-// "... decode,hash,harvest(of <keys> keys) took <ms>ms,<ms>ms,<us>mus". The
-// engine's own report on standard error is turned off: it shows the PIN,
-// and a desktop program's standard error may be kept in a system log.
-void prepare_engine(KeyEngine& engine, const EngineArguments& arguments);
+// Lets the engine process the vector and run with the binding's keys: the
+// keys the context's key cache keeps for the binding and these settings,
+// after "... keys of the binding's keypic reused (<keys> keys)", or a harvest
+// of the keypic, after "... decode,hash,harvest(of <keys> keys) took
+// <ms>ms,<ms>ms,<us>mus". The engine's own report on standard error is
+// turned off: it shows the PIN, and a desktop program's standard error may
+// be kept in a system log.
+void prepare_engine(ServiceContext& context, const BindingLookup& binding, KeyEngine& engine,
+                    const EngineArguments& arguments);
 
-// Harvests what an encryption with a binding of this keypic and PIN would
-// harvest now (the harvest mode and the number of keys of the current
-// settings) and returns the engine's reason to refuse those keys, or nothing.
-// A keypic that cannot be harvested now, such as a missing one or one too
-// small for the number of keys, is not judged: the file operations report
-// that when they use it.
-std::optional<std::string> weak_keypic_message(const ServiceContext& context, const std::string& folder,
-                                               const std::string& keypic, const SecretText& pin);
+// Harvests what an encryption with the binding would harvest now (the
+// harvest mode and the number of keys of the current settings) as
+// prepare_engine does, with its log line, so that the key cache keeps the
+// keys for the binding's file operations; returns the engine's reason to refuse
+// those keys, or nothing. A keypic that cannot be harvested now, such as a
+// missing one or one too small for the number of keys, is not judged: the
+// file operations report that when they use it.
+std::optional<std::string> weak_keypic_message(ServiceContext& context, const BindingLookup& binding);
+
+// The pool shape of what the binding's file operations harvest now; nothing
+// when the engine takes no such options, such as a PIN of five characters
+// or a missing keypic.
+std::optional<PoolShape> binding_pool_shape(const ServiceContext& context, const BindingLookup& binding);
 
 // Runs the work and returns its duration on the monotonic clock in whole
 // milliseconds, truncated.

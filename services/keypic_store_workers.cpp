@@ -17,6 +17,7 @@
 #include "services/paced_requests.h"
 #include "services/service_context.h"
 #include "services/service_log.h"
+#include "services/utc_text.h"
 #include "services/worker_loop.h"
 
 namespace morva {
@@ -52,7 +53,7 @@ bool wait_for_arrival(const fs::path& keypic, std::chrono::milliseconds wait, st
   return true;
 }
 
-void delete_keypic(const ServiceContext& context, const std::string& keypicText, std::stop_token stop) {
+void delete_keypic(ServiceContext& context, const std::string& keypicText, std::stop_token stop) {
   publish_log(fmt::format("Deleting [keypic] {}", keypicText));
   const fs::path keypic(keypicText);
   require_keypic_inside_drive(context, keypic, "nothing deleted");
@@ -63,6 +64,7 @@ void delete_keypic(const ServiceContext& context, const std::string& keypicText,
     return;
   }
   if (!remove_keypic_from_drive(context, keypic, "nothing deleted")) return;
+  context.keyCache.sweep(ticks_since_1970(context.clock()));  // the keys harvested from it go too
   if (const auto window = main_window()) window->RemoveKeypicItem(keypic);
 }
 

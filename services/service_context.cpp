@@ -9,6 +9,7 @@
 #include "bus/arena.h"
 #include "services/checked_filesystem.h"
 #include "services/unfinished_files.h"
+#include "services/utc_text.h"
 
 namespace morva {
 
@@ -20,6 +21,9 @@ void initialize_bus_once(std::uint32_t pages) {
   static std::once_flag initialized;
   std::call_once(initialized, [pages] { rms::initialize(pages); });
 }
+
+// How often the kept keys of expired bindings and changed keypics are wiped.
+constexpr std::chrono::seconds KeyCacheSweepPeriod{1};
 
 std::uint32_t create_subscription_queue(std::string_view pattern) {
   const std::uint32_t queue = rms::create_queue(pattern);
@@ -58,6 +62,7 @@ void start_services(ServiceContext& context, std::string_view homeFolder) {
   // another program on this drive still holds it open. The queues exist
   // already, so the event log receives what is removed.
   remove_unfinished_files(context.homePath);
+  context.keyCache.start_sweeping([&context] { return ticks_since_1970(context.clock()); }, KeyCacheSweepPeriod);
   for (std::size_t index = 0; index < SubscriptionCount; ++index)
     context.subscriptions[index].worker = std::jthread(table[index].worker, std::ref(context));
 }
@@ -67,6 +72,7 @@ void stop_services(ServiceContext& context) {
     subscription.worker.request_stop();
     rms::close(subscription.queue);
   }
+  context.keyCache.stop();
 }
 
 ServiceContext::~ServiceContext() {

@@ -28,6 +28,7 @@
 #include "engine/pixel_image.h"
 #include "services/bindings.h"
 #include "services/handed_out_files.h"
+#include "services/key_cache.h"
 #include "services/main_window.h"
 #include "services/owned_handles.h"
 #include "services/subscription_table.h"
@@ -63,6 +64,8 @@ struct ServiceContext {
   // Bound folder text (byte-wise order) -> binding; used only under the lock.
   rms::RMsLock bindingsLock;
   std::map<std::string, Binding> bindings;
+  // The harvested keys of the bindings, wiped when a binding ends.
+  KeyCache keyCache;
 
   // Keypic paths on the keypic clipboard; used only under the lock. The
   // window reads the number of entries from clipboardSize, which the
@@ -118,7 +121,8 @@ struct ServiceContext {
 void start_services(ServiceContext& context, std::string_view homeFolder);
 
 // Asks every worker to stop and closes its queue, in table order; each
-// worker leaves its loop, also one waiting in the middle of a request.
+// worker leaves its loop, also one waiting in the middle of a request. The
+// kept keys are wiped.
 void stop_services(ServiceContext& context);
 
 }  // namespace morva

@@ -33,10 +33,10 @@ class DriveTest : public ServicesTest {
   }
 
   // Binds the folder to the home keypic for ten minutes of the test clock.
-  void bind(const fs::path& folder) {
+  void bind(const fs::path& folder, const std::string& pin = Pin) {
     const auto expiry = std::chrono::duration_cast<std::chrono::seconds>(MayFirst13h.time_since_epoch()) + 600s;
     rms::publish_group({rms::Event("KeyPicBind1", folder.string()), rms::Event("KeyPicBind2", Keypic),
-                        rms::Event("KeyPicBind3", Pin), rms::Event("KeyPicBind4", std::int64_t{expiry.count()})});
+                        rms::Event("KeyPicBind3", pin), rms::Event("KeyPicBind4", std::int64_t{expiry.count()})});
     ASSERT_TRUE(eventually([&] { return find_binding(*context_, folder.string(), true).found; }));
   }
 

@@ -114,7 +114,8 @@ class DragOut : public UiTest {
     ASSERT_TRUE(binding.found);
     KeyEngine engine;
     prepare_engine(
-        engine, file_operation_arguments(FileDirection::Encrypt, binding, context(), plain.string(), target.string()));
+        context(), binding, engine,
+        file_operation_arguments(FileDirection::Encrypt, binding, context(), plain.string(), target.string()));
     engine.encrypt();
     fs::last_write_time(target, file_clock::from_sys(FractionalTime));
     plains_[target] = content;
