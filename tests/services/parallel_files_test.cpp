@@ -85,7 +85,7 @@ TEST_F(DriveTest, TheFilesOfAFolderArriveWholeAndEachLogsItsLinesTogether) {
       return line.find("Encrypting " + (folder / name).string() + "...") != std::string::npos;
     });
     ASSERT_GE(lines.end() - first, 3);
-    EXPECT_THAT(first[1], HasSubstr("... decode,hash,harvest(of 16 keys) took "));
+    EXPECT_THAT(first[1], HasSubstr("... keys of the binding's keypic reused (16 keys)"));
     EXPECT_THAT(first[2], HasSubstr("... encrypt took "));
     KeyEngine engine;
     ASSERT_TRUE(decrypt_file(*context_, (home() / "many" / name).string(), engine, std::nullopt));
