@@ -9,13 +9,16 @@
 // files encrypted into the same kind of drive by the services alone (their
 // log read by a window that only counts); ratio, the window's rate over the
 // baseline's; stall_ms, the longest time the window's thread did not handle
-// its events during the drop (the lateness of a 10 ms timer).
+// its events during the drop (the lateness of a 10 ms timer);
+// window_cpu_ms_per_file, the processor time of the window's thread during
+// the drop for each file, which other programs on the machine do not sway.
 //
 // With the 12-megapixel keypic and 1,024 keys the keypic dominates; with a
 // 64 x 64 keypic and the few keys it allows (the keys setting "all") the
 // engine is cheap and the window's own cost per file shows.
 
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <QApplication>
 #include <QByteArray>
@@ -151,7 +154,16 @@ struct KeypicSize {
 struct DropFigures {
   double seconds = 0;
   double stallMillis = 0;
+  // Processor time of the window's thread.
+  double windowSeconds = 0;
 };
+
+// Processor time of the calling thread.
+double thread_seconds() {
+  timespec time{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+  return double(time.tv_sec) + double(time.tv_nsec) / 1e9;
+}
 
 // The window on a new drive whose home folder is bound; drops the files of
 // the source folder onto its file view.
@@ -176,6 +188,7 @@ DropFigures drop_through_window(const fs::path& source, const KeypicSize& keypic
   bool marked = false;
   DropFigures figures;
   const auto start = Clock::now();
+  const double startCpu = thread_seconds();
   drop_on(*window.fileView().currentView()->viewport(), *data);
   const std::optional<double> stallMillis = run_until(
       [&] {
@@ -192,6 +205,7 @@ DropFigures drop_through_window(const fs::path& source, const KeypicSize& keypic
   if (!stallMillis) throw failure("the drop did not finish in time", log);
   figures.stallMillis = *stallMillis;
   figures.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  figures.windowSeconds = thread_seconds() - startCpu;
 
   const std::string text = log.toPlainText().toStdString();
   std::size_t encrypted = 0;
@@ -220,11 +234,12 @@ void DropIntoWindow(benchmark::State& state, const KeypicSize& keypic, std::int3
   const fs::path source = temp.path() / "photos";
   morva::bench::write_folder(source, Files, FileBytes);
 
-  double seconds = 0, baselineSeconds = 0, stallMillis = 0;
+  double seconds = 0, baselineSeconds = 0, stallMillis = 0, windowSeconds = 0;
   for (auto _ : state) {
     const DropFigures figures = drop_through_window(source, keypic);
     seconds += figures.seconds;
     stallMillis = std::max(stallMillis, figures.stallMillis);
+    windowSeconds += figures.windowSeconds;
     state.SetIterationTime(figures.seconds);
     baselineSeconds += encrypt_with_services(source, keypic);
   }
@@ -234,6 +249,7 @@ void DropIntoWindow(benchmark::State& state, const KeypicSize& keypic, std::int3
   state.counters["baseline_files_per_s"] = double(Files) * runs / baselineSeconds;
   state.counters["ratio"] = baselineSeconds / seconds;
   state.counters["stall_ms"] = stallMillis;
+  state.counters["window_cpu_ms_per_file"] = windowSeconds * 1e3 / (double(Files) * runs);
 }
 
 BENCHMARK_CAPTURE(DropIntoWindow, keypic_12MP, KeypicSize{4000, 3000}, 1024)
