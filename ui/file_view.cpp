@@ -20,6 +20,8 @@ namespace morva {
 
 namespace {
 
+constexpr int RepaintPauseMilliseconds = 30;
+
 // The desktop's usual icon spacing, widened so that long names breathe.
 const QSize IconSpacing(75 + 16, 75 + 12);
 
@@ -179,6 +181,10 @@ FileView::FileView(QWidget* parent)
   for (int column = 0; column < FileViewColumnCount; ++column) header->resizeSection(column, Columns[column].width);
   connect(header, &QHeaderView::sectionClicked, this, [this](int column) { emit columnClicked(column); });
 
+  repaintPause_.setSingleShot(true);
+  repaintPause_.setInterval(RepaintPauseMilliseconds);
+  connect(&repaintPause_, &QTimer::timeout, this, [this] { paintViews(redraw_); });
+
   setMode(IconMode);
 }
 
@@ -205,6 +211,12 @@ QAbstractItemView* FileView::currentView() const { return static_cast<QAbstractI
 
 std::int32_t FileView::insertRow(const FileRow& row, const QIcon& icon) {
   model_->insertRow(0, row_items(row, icon));
+  // Rows of a drop come hundreds a second: the view shows them once per
+  // pause rather than repainting for each.
+  if (redraw_ && !repaintPause_.isActive()) {
+    paintViews(false);
+    repaintPause_.start();
+  }
   return 0;
 }
 
@@ -228,6 +240,12 @@ void FileView::clearRows() {
 }
 
 void FileView::setRedraw(bool on) {
+  redraw_ = on;
+  repaintPause_.stop();
+  paintViews(on);
+}
+
+void FileView::paintViews(bool on) {
   listView_->setUpdatesEnabled(on);
   detailsView_->setUpdatesEnabled(on);
 }

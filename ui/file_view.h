@@ -8,6 +8,7 @@
 #include <QPersistentModelIndex>
 #include <QStackedWidget>
 #include <QString>
+#include <QTimer>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -72,6 +73,8 @@ class FileView : public QStackedWidget {
 
  private:
   void endNewFolderNaming();
+  // Turns repainting of both forms of the view off or on.
+  void paintViews(bool on);
 
   QStandardItemModel* model_;
   QListView* listView_;
@@ -81,6 +84,10 @@ class FileView : public QStackedWidget {
   // other rows come and go, and becomes invalid when the row is removed.
   QPersistentModelIndex newFolderItem_;
   std::optional<QString> confirmedName_;
+  // Repainting as setRedraw last asked.
+  bool redraw_ = true;
+  // Running while repainting waits for more rows to arrive.
+  QTimer repaintPause_;
 };
 
 }  // namespace morva

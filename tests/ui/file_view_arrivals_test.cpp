@@ -37,15 +37,36 @@ FileRow file_row(const std::string& name) {
 // Names of several lengths, some wrapped under the large icons.
 std::string name_of(int row) { return "photo " + std::string(row % 7 * 6, 'x') + std::to_string(row) + ".jpg"; }
 
-class FileViewMeasuring : public ::testing::Test {
+// Counts the paint events of a widget.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
+
+  int paints = 0;
+
  protected:
-  // Inserts the rows one at a time, each laid out and painted before the
-  // next, as rows arrive from a drop.
+  bool eventFilter(QObject*, QEvent* event) override {
+    paints += event->type() == QEvent::Paint;
+    return false;
+  }
+};
+
+class FileViewArrivals : public ::testing::Test {
+ protected:
+  // Inserts the rows one at a time, the event loop running between them,
+  // as rows arrive from a drop.
   static void insert_one_by_one(FileView& view, int rows) {
     for (int row = 0; row < rows; ++row) {
       view.insertRow(file_row(name_of(row)), QApplication::style()->standardIcon(QStyle::SP_FileIcon));
       QApplication::processEvents();
     }
+  }
+
+  // A shown view of the size of the window's.
+  static void show(FileView& view) {
+    view.resize(800, 400);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
   }
 
   static std::vector<QRect> row_rects(const FileView& view) {
@@ -58,13 +79,11 @@ class FileViewMeasuring : public ::testing::Test {
   TestApplication application_;
 };
 
-TEST_F(FileViewMeasuring, EachRowIsMeasuredOnceAsRowsArrive) {
+TEST_F(FileViewArrivals, EachRowIsMeasuredOnceAsRowsArrive) {
   CountingStyle style;
   FileView view(nullptr);
   for (QAbstractItemView* form : view.itemViews()) form->setStyle(&style);
-  view.resize(800, 400);
-  view.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  show(view);
   constexpr int Rows = 300;
   for (const std::int32_t mode : {FileView::IconMode, FileView::ListMode}) {
     view.setMode(mode);
@@ -76,26 +95,46 @@ TEST_F(FileViewMeasuring, EachRowIsMeasuredOnceAsRowsArrive) {
   }
 }
 
-TEST_F(FileViewMeasuring, RowsAreMeasuredAfreshInAnotherForm) {
+TEST_F(FileViewArrivals, RowsAreMeasuredAfreshInAnotherForm) {
   // A view that switches forms after its rows came shows them as one that
   // had the other form from the start.
   const std::vector<std::int32_t> modes{FileView::IconMode, FileView::ListMode, FileView::IconMode};
   FileView switched(nullptr);
-  switched.resize(800, 400);
-  switched.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&switched));
+  show(switched);
   insert_one_by_one(switched, 40);
   for (std::size_t next = 1; next < modes.size(); ++next) {
     switched.setMode(modes[next]);
     FileView fresh(nullptr);
-    fresh.resize(800, 400);
     fresh.setMode(modes[next]);
-    fresh.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+    show(fresh);
     insert_one_by_one(fresh, 40);
     QApplication::processEvents();
     EXPECT_EQ(row_rects(switched), row_rects(fresh)) << "mode " << modes[next];
   }
+}
+
+TEST_F(FileViewArrivals, ABurstOfRowsIsPaintedOncePerPauseAndAtItsEnd) {
+  FileView view(nullptr);
+  show(view);
+  PaintCounter counter(*view.currentView()->viewport());
+  constexpr int Rows = 200;
+  insert_one_by_one(view, Rows);
+  // Repainting for every row would paint Rows times.
+  EXPECT_LT(counter.paints, Rows / 4);
+  // The last rows show once the burst is over.
+  const int during = counter.paints;
+  EXPECT_TRUE(wait_until([&] { return counter.paints > during; }));
+}
+
+TEST_F(FileViewArrivals, RepaintingTurnedOffStaysOffWhileRowsArrive) {
+  FileView view(nullptr);
+  show(view);
+  view.setRedraw(false);
+  insert_one_by_one(view, 5);
+  QTest::qWait(100);
+  for (const QAbstractItemView* form : view.itemViews()) EXPECT_FALSE(form->updatesEnabled());
+  view.setRedraw(true);
+  for (const QAbstractItemView* form : view.itemViews()) EXPECT_TRUE(form->updatesEnabled());
 }
 
 }  // namespace
