@@ -73,8 +73,9 @@ std::unique_ptr<QMimeData> file_list(const fs::path& folder) {
   return data;
 }
 
-// Drags the data onto the widget and drops it there with the left button.
-void drop_on(QWidget& target, const QMimeData& data) {
+// Drags the data onto the widget and drops it there with the left button;
+// whether the widget took the drop.
+bool drop_on(QWidget& target, const QMimeData& data) {
   const QPoint point(12, 12);
   const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
   QDragEnterEvent enter(point, actions, &data, Qt::LeftButton, Qt::NoModifier);
@@ -83,7 +84,7 @@ void drop_on(QWidget& target, const QMimeData& data) {
   QCoreApplication::sendEvent(&target, &move);
   QDropEvent drop(point, actions, &data, Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(&target, &drop);
-  if (!drop.isAccepted()) throw std::runtime_error("the file view refused the drop");
+  return drop.isAccepted();
 }
 
 // Runs the window's event loop until the condition holds, checked every
@@ -189,9 +190,14 @@ DropFigures drop_through_window(const fs::path& source, const KeypicSize& keypic
   DropFigures figures;
   const auto start = Clock::now();
   const double startCpu = thread_seconds();
-  drop_on(*window.fileView().currentView()->viewport(), *data);
+  // Dropped from the running event loop, so that the drop's own work counts
+  // as a stall too.
+  std::optional<bool> dropped;
+  QTimer::singleShot(0, [&] { dropped = drop_on(*window.fileView().currentView()->viewport(), *data); });
   const std::optional<double> stallMillis = run_until(
       [&] {
+        if (!dropped) return false;
+        if (!*dropped) return true;
         // A failure ends the wait at once; it is reported below.
         const std::string last = last_log_line(log);
         if (last.find("ERROR") != std::string::npos || last.find("exception") != std::string::npos) return true;
@@ -203,6 +209,7 @@ DropFigures drop_through_window(const fs::path& source, const KeypicSize& keypic
       },
       std::chrono::seconds(600));
   if (!stallMillis) throw failure("the drop did not finish in time", log);
+  if (!*dropped) throw failure("the file view refused the drop", log);
   figures.stallMillis = *stallMillis;
   figures.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   figures.windowSeconds = thread_seconds() - startCpu;
