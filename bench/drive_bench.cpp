@@ -1,141 +1,117 @@
 // The drive at work: a folder dropped into the drive is encrypted file by
-// file through the services, as the window makes them do. Two folders: 200
-// small files (4 KiB) and 5 files of 64 MiB. Each run reports files per
-// second, MB/s of plaintext, and the share of the wall time that went into
-// decoding, hashing and harvesting the keypic (counter keypic_share), which
-// every file pays again. The keypic is a 12-megapixel photo-like JPEG, the
-// keys 1024 of lowxor at 256 bits, the cipher AES-GCM; verbose logging is
-// off so that the log does not trace every event.
+// file through the services, as the window makes them do, with the settings
+// of a fresh context (AES-GCM, lowxor, 1024 keys, verbose logging) and a
+// 12-megapixel photo-like JPEG keypic. Two folders: 1,000 small files
+// (4 KiB) and 5 files of 64 MiB.
+//
+// Each run reports files per second and MB/s of plaintext next to the
+// disk's own limit measured in the same run on the same files:
+//  - small files: each written durably and atomically as the engine writes
+//    its outputs (a temporary file, write, fdatasync, rename), the least a
+//    drive file costs;
+//  - large files: a plain copy with fdatasync.
+// ratio is the drive's rate over the baseline's. harvests counts the keypic
+// harvests of a run (files whose keys come from a key cache need none), and
+// keypic_share is the time they report (decoding, hashing, harvesting) over
+// the wall time.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
-#include <condition_variable>
-#include <cstdio>
+#include <cstdint>
 #include <filesystem>
-#include <mutex>
-#include <stdexcept>
 #include <string>
-#include <thread>
+#include <system_error>
 
 #include "bus/queue.h"
-#include "services/bindings.h"
-#include "services/main_window.h"
-#include "services/service_context.h"
-#include "test_pictures.h"
+#include "engine/file_io.h"
+#include "services_drive.h"
+#include "test_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// A main window that only reads the log: it counts finished files and adds
-// up the keypic times the encryption worker reports.
-class TimingWindow : public morva::MainWindowOperations {
- public:
-  void SetDriveCaption(const fs::path&) override {}
-  morva::TreeItem EnsureTreeItem(const fs::path&) override { return morva::TreeItem::None; }
-  morva::TreeItem FindTreeItem(const fs::path&) override { return morva::TreeItem::None; }
-  void DeleteTreeItem(morva::TreeItem) override {}
-  std::int32_t InsertFileItem(const fs::path&, bool) override { return 0; }
-  void RemoveFileItem(const fs::path&) override {}
-  void SortFileView(std::int32_t, bool) override {}
-  morva::SortState GetSortState() override { return {}; }
-  void SetFileViewRedraw(bool) override {}
-  void ClearFileView() override {}
-  void ClearKeypicView() override {}
-  std::int64_t AddKeypicIcon(const morva::IconImage&, const fs::path&, bool) override { return 0; }
-  std::int32_t InsertKeypicItem(const fs::path&, std::int64_t) override { return 0; }
-  void RemoveKeypicItem(const fs::path&) override {}
+// A plain copy of the bytes, made durable.
+void write_durably(const fs::path& path, const std::string& bytes) {
+  const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (descriptor < 0) throw std::system_error(errno, std::generic_category(), "open " + path.string());
+  int error = morva::writeAll(descriptor, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  if (error == 0 && ::fdatasync(descriptor) != 0) error = errno;
+  ::close(descriptor);
+  if (error != 0) throw std::system_error(error, std::generic_category(), "write " + path.string());
+}
 
-  void AppendLogLine(const std::string& line) override {
-    std::lock_guard lock(mutex_);
-    long long keys = 0, decodeMs = 0, hashMs = 0, harvestUs = 0;
-    if (std::sscanf(line.c_str() + 20, "... decode,hash,harvest(of %lld keys) took %lldms,%lldms,%lldmus", &keys,
-                    &decodeMs, &hashMs, &harvestUs) == 4)
-      keypicMicros_ += (decodeMs + hashMs) * 1000 + harvestUs;
-    if (line.find("... encrypt took") != std::string::npos) ++finished_;
-    if (line.find("ERROR") != std::string::npos || line.find("exception") != std::string::npos) failure_ = line;
-    changed_.notify_all();
+// The disk's limit for the folder's files: reads each one and writes it
+// into the target folder, atomically as the engine writes its outputs, or
+// as a plain copy; returns the seconds taken.
+double copy_durably(const fs::path& source, const fs::path& target, bool atomic) {
+  fs::remove_all(target);
+  fs::create_directories(target);
+  const auto start = Clock::now();
+  for (const fs::directory_entry& entry : fs::directory_iterator(source)) {
+    const fs::path output = target / entry.path().filename();
+    const std::string bytes = morva::test::readFile(entry.path());
+    if (!atomic) {
+      write_durably(output, bytes);
+      continue;
+    }
+    morva::AtomicFileWriter writer(output.string());
+    writer.write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    writer.commit();
   }
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  fs::remove_all(target);
+  return seconds;
+}
 
-  // Waits until `files` files are encrypted; returns the keypic time in seconds.
-  double wait_for(std::size_t files) {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return finished_ >= files || !failure_.empty(); });
-    if (!failure_.empty()) throw std::runtime_error(failure_);
-    const double seconds = double(keypicMicros_) / 1e6;
-    finished_ = 0;
-    keypicMicros_ = 0;
-    return seconds;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::size_t finished_ = 0;
-  long long keypicMicros_ = 0;
-  std::string failure_;
-};
-
-struct Drive {
-  morva::test::TempDir dir;
-  fs::path home = dir.path() / "MorvaDrive";
-  std::shared_ptr<TimingWindow> window = std::make_shared<TimingWindow>();
-  morva::ServiceContext context;
-
-  Drive() {
-    morva::set_main_window(window);
-    morva::start_services(context, home.string());
-    context.verboseLogging = false;
-    morva::test::writeNoisyJpeg(home / ".keypics" / "keypic.jpg", 4000, 3000, 11);
-    const auto expiry = std::chrono::duration_cast<std::chrono::seconds>(
-        std::chrono::system_clock::now().time_since_epoch() + std::chrono::hours(10));
-    rms::publish_group({rms::Event("KeyPicBind1", home.string()), rms::Event("KeyPicBind2", "keypic.jpg"),
-                        rms::Event("KeyPicBind3", "482913"), rms::Event("KeyPicBind4", std::int64_t{expiry.count()})});
-    while (!morva::find_binding(context, home.string(), true).found)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ~Drive() { morva::set_main_window(nullptr); }
-};
-
-Drive& drive() {
-  static Drive instance;
+morva::bench::ServicesDrive& drive() {
+  static morva::bench::ServicesDrive instance(4000, 3000);
   return instance;
 }
 
-void EncryptFolder(benchmark::State& state, std::size_t files, std::size_t bytes) {
-  Drive& d = drive();
+void EncryptFolder(benchmark::State& state, std::size_t files, std::size_t bytes, bool atomicBaseline) {
+  morva::bench::ServicesDrive& d = drive();
   const fs::path source = d.dir.path() / ("source-" + std::to_string(files));
-  fs::create_directories(source);
-  const std::string content = morva::test::patternBytes(bytes, 5);
-  for (std::size_t file = 0; file < files; ++file)
-    morva::test::writeFile(source / ("file" + std::to_string(file)), content);
+  morva::bench::write_folder(source, files, bytes);
 
-  double keypicSeconds = 0;
+  morva::bench::LoggedRun logged;
   double wallSeconds = 0;
+  double baselineSeconds = 0;
   for (auto _ : state) {
     fs::remove_all(d.home / source.filename());
     const auto start = Clock::now();
     rms::publish_group(
         {rms::Event("EncryptUnknownSrc", source.string()), rms::Event("EncryptUnknownDst", d.home.string())});
-    keypicSeconds += d.window->wait_for(files);
+    const morva::bench::LoggedRun run = d.window->wait_for(files);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    logged.harvests += run.harvests;
+    logged.keypicSeconds += run.keypicSeconds;
     wallSeconds += seconds;
     state.SetIterationTime(seconds);
+    // On the drive's own disk, beside the home folder.
+    baselineSeconds += copy_durably(source, d.dir.path() / "baseline", atomicBaseline);
   }
   const double runs = double(state.iterations());
   state.counters["files_per_s"] = double(files) * runs / wallSeconds;
   state.counters["MB_per_s"] = double(files * bytes) * runs / wallSeconds / 1e6;
-  state.counters["keypic_share"] = keypicSeconds / wallSeconds;
+  state.counters["baseline_files_per_s"] = double(files) * runs / baselineSeconds;
+  state.counters["baseline_MB_per_s"] = double(files * bytes) * runs / baselineSeconds / 1e6;
+  state.counters["ratio"] = baselineSeconds / wallSeconds;
+  state.counters["harvests"] = double(logged.harvests) / runs;
+  state.counters["keypic_share"] = logged.keypicSeconds / wallSeconds;
   fs::remove_all(source);
 }
 
-BENCHMARK_CAPTURE(EncryptFolder, small_files_200x4KiB, 200, 4096)
+BENCHMARK_CAPTURE(EncryptFolder, small_files_1000x4KiB, 1000, 4096, true)
     ->UseManualTime()
     ->Unit(benchmark::kSecond)
     ->Iterations(1);
-BENCHMARK_CAPTURE(EncryptFolder, large_files_5x64MiB, 5, 64u << 20)
+BENCHMARK_CAPTURE(EncryptFolder, large_files_5x64MiB, 5, 64u << 20, false)
     ->UseManualTime()
     ->Unit(benchmark::kSecond)
     ->Iterations(1);

@@ -1,5 +1,6 @@
 #include "ui/file_view.h"
 
+#include <QHash>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
@@ -18,6 +19,8 @@
 namespace morva {
 
 namespace {
+
+constexpr int RepaintPauseMilliseconds = 30;
 
 // The desktop's usual icon spacing, widened so that long names breathe.
 const QSize IconSpacing(75 + 16, 75 + 12);
@@ -52,12 +55,70 @@ class FileViewItem : public QStandardItem {
   std::string utf8_;
 };
 
+// Measuring a row lays out its text, and the list relays out every row
+// whenever rows come or go: a drop of many files would measure each row
+// again for every new one. A row's size depends only on its text, its icon
+// and its column, as long as the view asks with the same layout (its form,
+// style, font and item size), so each size is measured once for that layout.
+class RememberingSizeDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    // The item rectangle only bounds wrapped text; the list asks with
+    // other rectangles at times.
+    const bool wrapped = option.features.testFlag(QStyleOptionViewItem::WrapText);
+    const Layout layout{option.widget ? option.widget->style() : nullptr,
+                        wrapped ? option.rect.size() : QSize(),
+                        option.decorationSize,
+                        option.features,
+                        option.decorationPosition,
+                        option.displayAlignment,
+                        option.font};
+    if (!(layout == layout_)) {
+      sizes_.clear();
+      layout_ = layout;
+    }
+    const SizeKey key{index.column(), qvariant_cast<QIcon>(index.data(Qt::DecorationRole)).cacheKey(),
+                      index.data(Qt::DisplayRole).toString()};
+    const auto known = sizes_.constFind(key);
+    if (known != sizes_.cend()) return *known;
+    return sizes_.insert(key, QStyledItemDelegate::sizeHint(option, index)).value();
+  }
+
+  // Lets go of the sizes of rows that are gone.
+  void forgetSizes() { sizes_.clear(); }
+
+ private:
+  struct Layout {
+    const QStyle* style = nullptr;
+    QSize wrapRect;
+    QSize decoration;
+    QStyleOptionViewItem::ViewItemFeatures features;
+    QStyleOptionViewItem::Position decorationPosition = QStyleOptionViewItem::Left;
+    Qt::Alignment alignment;
+    QFont font;
+    bool operator==(const Layout&) const = default;
+  };
+
+  struct SizeKey {
+    int column;
+    qint64 icon;
+    QString text;
+    bool operator==(const SizeKey&) const = default;
+    friend size_t qHash(const SizeKey& key, size_t seed) { return qHashMulti(seed, key.column, key.icon, key.text); }
+  };
+
+  mutable Layout layout_;
+  mutable QHash<SizeKey, QSize> sizes_;
+};
+
 // The editor of a new folder's name: a confirmed name is handed over, the
 // row itself is never renamed.
-class NewFolderNameDelegate : public QStyledItemDelegate {
+class NewFolderNameDelegate : public RememberingSizeDelegate {
  public:
   NewFolderNameDelegate(QObject* parent, std::function<void(const QString&)> confirmed)
-      : QStyledItemDelegate(parent), confirmed_(std::move(confirmed)) {}
+      : RememberingSizeDelegate(parent), confirmed_(std::move(confirmed)) {}
 
   void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex&) const override {
     if (const auto* line = qobject_cast<const QLineEdit*>(editor)) confirmed_(line->text());
@@ -120,6 +181,10 @@ FileView::FileView(QWidget* parent)
   for (int column = 0; column < FileViewColumnCount; ++column) header->resizeSection(column, Columns[column].width);
   connect(header, &QHeaderView::sectionClicked, this, [this](int column) { emit columnClicked(column); });
 
+  repaintPause_.setSingleShot(true);
+  repaintPause_.setInterval(RepaintPauseMilliseconds);
+  connect(&repaintPause_, &QTimer::timeout, this, [this] { paintViews(redraw_); });
+
   setMode(IconMode);
 }
 
@@ -146,6 +211,12 @@ QAbstractItemView* FileView::currentView() const { return static_cast<QAbstractI
 
 std::int32_t FileView::insertRow(const FileRow& row, const QIcon& icon) {
   model_->insertRow(0, row_items(row, icon));
+  // Rows of a drop come hundreds a second: the view shows them once per
+  // pause rather than repainting for each.
+  if (redraw_ && !repaintPause_.isActive()) {
+    paintViews(false);
+    repaintPause_.start();
+  }
   return 0;
 }
 
@@ -162,9 +233,19 @@ void FileView::sortRows(std::int32_t column, bool descending) {
   model_->sort(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 
-void FileView::clearRows() { model_->removeRows(0, model_->rowCount()); }
+void FileView::clearRows() {
+  model_->removeRows(0, model_->rowCount());
+  for (QAbstractItemView* view : itemViews())
+    static_cast<RememberingSizeDelegate*>(view->itemDelegate())->forgetSizes();
+}
 
 void FileView::setRedraw(bool on) {
+  redraw_ = on;
+  repaintPause_.stop();
+  paintViews(on);
+}
+
+void FileView::paintViews(bool on) {
   listView_->setUpdatesEnabled(on);
   detailsView_->setUpdatesEnabled(on);
 }

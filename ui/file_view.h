@@ -8,6 +8,7 @@
 #include <QPersistentModelIndex>
 #include <QStackedWidget>
 #include <QString>
+#include <QTimer>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -34,7 +35,9 @@ class FileView : public QStackedWidget {
   void setMode(std::int32_t mode);
   std::int32_t mode() const { return mode_; }
 
-  // Inserts the row at the top, out of sort order; returns its index.
+  // Inserts the row at the top, out of sort order; returns its index. The
+  // view shows it within a few hundredths of a second, repainting once for
+  // a burst of rows.
   std::int32_t insertRow(const FileRow& row, const QIcon& icon);
   // Removes the first row of that name, if any.
   void removeRow(const std::string& name);
@@ -42,7 +45,8 @@ class FileView : public QStackedWidget {
   // keep their order.
   void sortRows(std::int32_t column, bool descending);
   void clearRows();
-  // Suspends (false) and resumes (true) repainting.
+  // Suspends (false) and resumes (true) repainting; rows inserted while it
+  // is suspended do not resume it.
   void setRedraw(bool on);
 
   // The name of the selected row that comes first in row order.
@@ -72,6 +76,8 @@ class FileView : public QStackedWidget {
 
  private:
   void endNewFolderNaming();
+  // Turns repainting of both forms of the view off or on.
+  void paintViews(bool on);
 
   QStandardItemModel* model_;
   QListView* listView_;
@@ -81,6 +87,10 @@ class FileView : public QStackedWidget {
   // other rows come and go, and becomes invalid when the row is removed.
   QPersistentModelIndex newFolderItem_;
   std::optional<QString> confirmedName_;
+  // Repainting as setRedraw last asked.
+  bool redraw_ = true;
+  // Running while repainting waits for more rows to arrive.
+  QTimer repaintPause_;
 };
 
 }  // namespace morva
