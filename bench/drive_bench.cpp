@@ -27,45 +27,64 @@
 #include <system_error>
 
 #include "bus/queue.h"
+#include "engine/byte_stream.h"
 #include "engine/file_io.h"
 #include "services_drive.h"
-#include "test_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// A plain copy of the bytes, made durable.
-void write_durably(const fs::path& path, const std::string& bytes) {
-  const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (descriptor < 0) throw std::system_error(errno, std::generic_category(), "open " + path.string());
-  int error = morva::writeAll(descriptor, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-  if (error == 0 && ::fdatasync(descriptor) != 0) error = errno;
-  ::close(descriptor);
-  if (error != 0) throw std::system_error(error, std::generic_category(), "write " + path.string());
-}
+// A plain file written in place and made durable when finished.
+class DurableFileSink final : public morva::ByteSink {
+ public:
+  explicit DurableFileSink(const fs::path& path)
+      : path_(path), descriptor_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)) {
+    if (descriptor_ < 0) fail(errno, "open");
+  }
+  ~DurableFileSink() override { ::close(descriptor_); }
+  DurableFileSink(const DurableFileSink&) = delete;
+  DurableFileSink& operator=(const DurableFileSink&) = delete;
+  using ByteSink::write;
+  void write(const std::uint8_t* data, std::size_t size) override {
+    if (const int error = morva::writeAll(descriptor_, data, size)) fail(error, "write");
+  }
+  void finish() {
+    if (::fdatasync(descriptor_) != 0) fail(errno, "fdatasync");
+  }
 
-// The disk's limit for the folder's files: reads each one and writes it
-// into the target folder, atomically as the engine writes its outputs, or
-// as a plain copy; returns the seconds taken.
+ private:
+  [[noreturn]] void fail(int error, const char* what) const {
+    throw std::system_error(error, std::generic_category(), std::string(what) + " " + path_.string());
+  }
+  fs::path path_;
+  int descriptor_;
+};
+
+// The disk's limit for the folder's files: reads each one as the engine
+// reads its sources and writes it into the target folder, atomically as the
+// engine writes its outputs, or as a plain copy; returns the seconds taken.
 double copy_durably(const fs::path& source, const fs::path& target, bool atomic) {
   fs::remove_all(target);
   fs::create_directories(target);
   const auto start = Clock::now();
   for (const fs::directory_entry& entry : fs::directory_iterator(source)) {
     const fs::path output = target / entry.path().filename();
-    const std::string bytes = morva::test::readFile(entry.path());
-    if (!atomic) {
-      write_durably(output, bytes);
-      continue;
+    morva::FileSource input(entry.path().string());
+    if (atomic) {
+      morva::AtomicFileWriter writer(output.string());
+      morva::pump(input, input.remaining(), writer);
+      writer.commit();
+    } else {
+      DurableFileSink writer(output);
+      morva::pump(input, input.remaining(), writer);
+      writer.finish();
     }
-    morva::AtomicFileWriter writer(output.string());
-    writer.write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-    writer.commit();
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   fs::remove_all(target);
+  ::sync();
   return seconds;
 }
 
@@ -78,6 +97,9 @@ void EncryptFolder(benchmark::State& state, std::size_t files, std::size_t bytes
   morva::bench::ServicesDrive& d = drive();
   const fs::path source = d.dir.path() / ("source-" + std::to_string(files));
   morva::bench::write_folder(source, files, bytes);
+  // Neither the drive nor the baseline pays for writing back the other's
+  // files: with an ordered journal, a file's flush may wait for them.
+  ::sync();
 
   morva::bench::LoggedRun logged;
   double wallSeconds = 0;
@@ -93,6 +115,7 @@ void EncryptFolder(benchmark::State& state, std::size_t files, std::size_t bytes
     logged.keypicSeconds += run.keypicSeconds;
     wallSeconds += seconds;
     state.SetIterationTime(seconds);
+    ::sync();
     // On the drive's own disk, beside the home folder.
     baselineSeconds += copy_durably(source, d.dir.path() / "baseline", atomicBaseline);
   }

@@ -56,8 +56,19 @@ class LogCountingWindow : public MainWindowOperations {
       run_.keypicSeconds += double((decodeMs + hashMs) * 1000 + harvestUs) / 1e6;
     }
     if (line.find("... encrypt took") != std::string::npos) ++finished_;
+    if (line.find("Creating binding") != std::string::npos) ++bindings_;
     if (line.find("ERROR") != std::string::npos || line.find("exception") != std::string::npos) failure_ = line;
     changed_.notify_all();
+  }
+
+  // Waits until a binding has been made and starts counting afresh: the
+  // harvest a new binding makes is no file's.
+  void wait_for_binding() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return bindings_ > 0 || !failure_.empty(); });
+    if (!failure_.empty()) throw std::runtime_error(failure_);
+    finished_ = 0;
+    run_ = LoggedRun{};
   }
 
   // Waits until `files` files are encrypted and starts counting afresh;
@@ -74,6 +85,7 @@ class LogCountingWindow : public MainWindowOperations {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::size_t finished_ = 0;
+  std::size_t bindings_ = 0;
   LoggedRun run_;
   std::string failure_;
 };

@@ -9,11 +9,9 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "bus/queue.h"
 #include "log_counting_window.h"
-#include "services/bindings.h"
 #include "services/service_context.h"
 #include "test_pictures.h"
 
@@ -51,7 +49,7 @@ struct ServicesDrive {
     start_services(context, home.string());
     test::writeNoisyJpeg(home / ".keypics" / KeypicName, keypicWidth, keypicHeight, 11);
     publish_ten_hour_binding(home);
-    while (!find_binding(context, home.string(), true).found) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    window->wait_for_binding();
   }
   ~ServicesDrive() { set_main_window(nullptr); }
   ServicesDrive(const ServicesDrive&) = delete;
