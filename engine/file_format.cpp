@@ -179,6 +179,9 @@ void KeyEngine::encrypt(const std::string& inputOverride, const std::string& out
   const char form = outputForm(ioConfig);
   if (form == 'f') {
     AtomicFileWriter file(outputOverride.empty() ? outputPath : outputOverride);
+    if (outputKeepsInputTime)
+      if (const auto* plaintextFile = dynamic_cast<const FileSource*>(input.get()))
+        file.setWriteTime(plaintextFile->modified());
     file.write(toHexText(nonce));
     seal(*input, file, aesNonce);
     encryptNanos = stopwatch.elapsedNanos();

@@ -162,13 +162,13 @@ void AtomicFileWriter::write(const std::uint8_t* data, std::size_t size) {
 }
 
 void AtomicFileWriter::commit() {
-  if (::fdatasync(fd_) != 0 || ::close(fd_) != 0) {
-    fd_ = -1;
-    ::unlink(temporary_.c_str());
-    fail();
-  }
+  // The time is set before the file appears: a reader that checks a file's
+  // time to see it unchanged must not find it changing after the rename.
+  const struct timespec times[2] = {{0, UTIME_OMIT}, writeTime_.value_or(timespec{0, UTIME_OMIT})};
+  const bool finished = (!writeTime_ || ::futimens(fd_, times) == 0) && ::fdatasync(fd_) == 0;
+  const bool closed = ::close(fd_) == 0;
   fd_ = -1;
-  if (::rename(temporary_.c_str(), path_.c_str()) != 0) {
+  if (!finished || !closed || ::rename(temporary_.c_str(), path_.c_str()) != 0) {
     ::unlink(temporary_.c_str());
     fail();
   }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,8 @@ class FileSource final : public ByteSource {
 
   std::uint64_t remaining() const override { return remaining_; }
   void read(std::uint8_t* data, std::size_t size) override;
+  // The file's last-write time at opening, which the bytes read are of.
+  const struct timespec& modified() const { return modified_; }
 
  private:
   void requireUnchanged();
@@ -73,6 +76,8 @@ class AtomicFileWriter final : public ByteSink {
 
   using ByteSink::write;
   void write(const std::uint8_t* data, std::size_t size) override;  // "Unable to write " + path
+  // The last-write time the file is to have when it appears under its name.
+  void setWriteTime(const struct timespec& time) { writeTime_ = time; }
   void commit();
 
  private:
@@ -83,6 +88,7 @@ class AtomicFileWriter final : public ByteSink {
   int fd_ = -1;
   std::uint64_t written_ = 0;
   std::uint64_t writebackStart_ = 0;  // where the data not yet sent to the disk begins
+  std::optional<struct timespec> writeTime_;
 };
 
 }  // namespace morva

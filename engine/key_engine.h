@@ -102,6 +102,9 @@ class KeyEngine {
   std::vector<std::string> extraImagePaths;
   std::string textPath;
   std::string outputPath;
+  // An encrypted output file takes the last-write time of the plaintext file
+  // it was made from, before it appears under its name.
+  bool outputKeepsInputTime = false;
   std::map<std::string, std::string> displayMap{{"s", "0:1h"}};
   // Where run writes its report lines and statistics; nowhere when null. The
   // normal run's report shows the PIN in clear, so a program whose standard

@@ -61,12 +61,4 @@ fs::path canonical(const fs::path& path) {
   return result;
 }
 
-void copy_last_write_time(const fs::path& source, const fs::path& target) {
-  std::error_code error;
-  const fs::file_time_type time = fs::last_write_time(source, error);
-  if (error) throw fs::filesystem_error("last_write_time", source, error);
-  fs::last_write_time(target, time, error);
-  if (error) throw fs::filesystem_error("last_write_time", target, error);
-}
-
 }  // namespace morva::checked

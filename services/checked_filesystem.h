@@ -40,7 +40,4 @@ std::vector<std::filesystem::path> folder_entries(const std::filesystem::path& f
 // The absolute path with links resolved. Raises "canonical".
 std::filesystem::path canonical(const std::filesystem::path& path);
 
-// Gives `target` the last-write time of `source`. Raises "last_write_time".
-void copy_last_write_time(const std::filesystem::path& source, const std::filesystem::path& target);
-
 }  // namespace morva::checked

@@ -46,7 +46,6 @@ void copy_with_time(const ServiceContext& context, const fs::path& source, const
   const SourceFile input(context, source, "nothing copied");
   const std::int64_t copyMillis = milliseconds_taken([&] { copy_without_overwrite(input.path(), target); });
   publish_log(fmt::format("... copy took {}ms", copyMillis));
-  checked::copy_last_write_time(input.path(), target);
   if (is_current_directory(destination))
     if (const auto window = main_window()) window->InsertFileItem(target, false);
 }

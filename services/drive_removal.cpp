@@ -14,8 +14,8 @@
 #include <system_error>
 #include <vector>
 
-#include "services/drive_bounds.h"
 #include "engine/open_descriptor.h"
+#include "services/drive_bounds.h"
 #include "services/service_context.h"
 
 namespace morva {

@@ -51,10 +51,11 @@ bool encrypt_with_binding(ServiceContext& context, const BindingLookup& binding,
   publish_log(fmt::format("Encrypting {}...", source));
   KeyEngine engine;
   prepare_engine(context, binding, engine, arguments);
+  // The drive file keeps its source's date, set before it appears.
+  engine.outputKeepsInputTime = true;
   const SourceFile input(context, sourcePath, "nothing encrypted");
   const std::int64_t encryptMillis = milliseconds_taken([&engine, &input] { engine.encrypt(input.path().string()); });
   publish_log(fmt::format("... encrypt took {}ms", encryptMillis));
-  checked::copy_last_write_time(input.path(), output);
   if (is_current_directory(destination))
     if (const auto window = main_window()) window->InsertFileItem(output, false);
   return true;

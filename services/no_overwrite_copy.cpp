@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,9 +31,9 @@ void claim_name(const fs::path& temporary, const fs::path& source, const fs::pat
   ::unlink(temporary.c_str());
 }
 
-// Copies the bytes of the source into the open temporary file. Returns 0,
-// or the error number of the failing call, so that a full disk is reported
-// as such.
+// Copies the bytes and the last-write time of the source into the open
+// temporary file. Returns 0, or the error number of the failing call, so
+// that a full disk is reported as such.
 int copy_bytes(const fs::path& source, int descriptor) {
   const int input = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
   if (input < 0) return errno;
@@ -48,6 +49,11 @@ int copy_bytes(const fs::path& source, int descriptor) {
     error = writeAll(descriptor, buffer.data(), static_cast<std::size_t>(got));
     if (error != 0) break;
   }
+  // The copy keeps the date of the file it copied, set before it appears.
+  struct stat status {};
+  if (error == 0 && ::fstat(input, &status) != 0) error = errno;
+  const struct timespec times[2] = {{0, UTIME_OMIT}, status.st_mtim};
+  if (error == 0 && ::futimens(descriptor, times) != 0) error = errno;
   ::close(input);
   return error;
 }

@@ -8,7 +8,8 @@ namespace morva {
 // bytes go into a hidden temporary file beside the target, which then takes
 // the target's name only if that name is still free. A failed copy leaves
 // no partial file under the target's name. The copy is readable and
-// writable by the owner only. Raises
+// writable by the owner only, and has the source's last-write time when it
+// appears. Raises
 // std::filesystem::filesystem_error "copy_file" (with "File exists" when the
 // target exists).
 void copy_without_overwrite(const std::filesystem::path& source, const std::filesystem::path& target);

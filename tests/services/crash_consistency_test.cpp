@@ -8,6 +8,8 @@
 
 #include <cstdio>
 #include <map>
+#include <string>
+#include <string_view>
 
 #include "drive_fixture.h"
 #include "engine/file_io.h"
@@ -55,11 +57,14 @@ class KilledEncryptionTest : public DriveTest, public ::testing::WithParamInterf
  protected:
   static constexpr std::size_t FileBytes = 8 << 20;  // big enough that each write takes a while
 
-  // A tree of files below "outside/tree", each with its own bytes.
+  // A tree of files below "outside/tree", each with its own bytes. Files
+  // are encrypted side by side, so the last one is far bigger than the
+  // others: it is still being written when they have arrived.
   void make_source_tree() {
     unsigned seed = 1;
     for (const char* relative : {"tree/a.bin", "tree/b.bin", "tree/c.bin", "tree/sub/d.bin", "tree/sub/e.bin"}) {
-      const std::string& bytes = sources_[fs::path(relative)] = repeatedPatternBytes(FileBytes, seed++);
+      const std::size_t size = relative == std::string_view("tree/sub/e.bin") ? 8 * FileBytes : FileBytes;
+      const std::string& bytes = sources_[fs::path(relative)] = repeatedPatternBytes(size, seed++);
       outside_file(relative, bytes);
     }
   }

@@ -122,6 +122,7 @@ TEST_F(WorkerFaultTest, AFolderRemovedWhileItIsEncryptedLosesOnlyWhatWasNotYetRe
     KeyEngine engine;
     ASSERT_TRUE(decrypt_file(*context_, output.string(), engine, std::nullopt));
     EXPECT_TRUE(engine.outputBuffer == bytes) << "arrived with other bytes";
+    EXPECT_FALSE(reported(tree / relative)) << "arrived, yet reported as failed";
     ++arrived;
   }
   EXPECT_GE(arrived, 1u);
