@@ -136,8 +136,35 @@ void onProgress(j_common_ptr info) {
 
 }  // namespace
 
+// The frame as its header described it. libjpeg writes a later frame header over its own copy
+// before refusing it, while the scans are read and a second thread may be assembling rows, so
+// the picture's shape is read from this copy, taken once the header has passed.
+struct FrameShape {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  int components = 0;
+  int lumaHorizontalSampling = 1;
+  int lumaVerticalSampling = 1;
+  std::array<std::uint32_t, 3> blocksWide{};
+  std::array<std::uint32_t, 3> blocksHigh{};
+
+  explicit FrameShape(const jpeg_decompress_struct& frame)
+      : width(frame.image_width),
+        height(frame.image_height),
+        components(frame.num_components),
+        lumaHorizontalSampling(frame.comp_info[0].h_samp_factor),
+        lumaVerticalSampling(frame.comp_info[0].v_samp_factor) {
+    for (int c = 0; c < components; ++c) {
+      blocksWide[static_cast<std::size_t>(c)] = frame.comp_info[c].width_in_blocks;
+      blocksHigh[static_cast<std::size_t>(c)] = frame.comp_info[c].height_in_blocks;
+    }
+  }
+  FrameShape() = default;
+};
+
 struct JpegCoefficients::Session {
   jpeg_decompress_struct frame{};
+  FrameShape shape;
   ErrorState errors{};
   ProgressState progress{};
   jvirt_barray_ptr* arrays = nullptr;
@@ -194,7 +221,9 @@ bool JpegCoefficients::readHeader(std::span<const std::uint8_t> data) {
     jpeg_save_markers(&frame, JPEG_APP0 + 1, 0xFFFF);
     header = jpeg_read_header(&frame, TRUE);
   });
-  return headerRead && header == JPEG_HEADER_OK && supportedFrame(frame, data.size());
+  if (!headerRead || header != JPEG_HEADER_OK || !supportedFrame(frame, data.size())) return false;
+  s.shape = FrameShape(frame);
+  return true;
 }
 
 bool JpegCoefficients::readScans(const std::function<void()>& moreRowsFinal) {
@@ -227,22 +256,22 @@ std::uint32_t JpegCoefficients::finalBlockRows(int component) const {
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(rows, info.height_in_blocks));
 }
 
-std::uint32_t JpegCoefficients::width() const { return session_->frame.image_width; }
+std::uint32_t JpegCoefficients::width() const { return session_->shape.width; }
 
-std::uint32_t JpegCoefficients::height() const { return session_->frame.image_height; }
+std::uint32_t JpegCoefficients::height() const { return session_->shape.height; }
 
-int JpegCoefficients::componentCount() const { return session_->frame.num_components; }
+int JpegCoefficients::componentCount() const { return session_->shape.components; }
 
-int JpegCoefficients::lumaHorizontalSampling() const { return session_->frame.comp_info[0].h_samp_factor; }
+int JpegCoefficients::lumaHorizontalSampling() const { return session_->shape.lumaHorizontalSampling; }
 
-int JpegCoefficients::lumaVerticalSampling() const { return session_->frame.comp_info[0].v_samp_factor; }
+int JpegCoefficients::lumaVerticalSampling() const { return session_->shape.lumaVerticalSampling; }
 
 std::uint32_t JpegCoefficients::blocksWide(int component) const {
-  return session_->frame.comp_info[component].width_in_blocks;
+  return session_->shape.blocksWide.at(static_cast<std::size_t>(component));
 }
 
 std::uint32_t JpegCoefficients::blocksHigh(int component) const {
-  return session_->frame.comp_info[component].height_in_blocks;
+  return session_->shape.blocksHigh.at(static_cast<std::size_t>(component));
 }
 
 const std::uint16_t* JpegCoefficients::quantTable(int component) const {
