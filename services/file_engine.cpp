@@ -67,23 +67,18 @@ std::string binding_keypic_path(const BindingLookup& binding) {
 EngineArguments file_operation_arguments(FileDirection direction, const BindingLookup& binding,
                                          const ServiceContext& context, const std::string& source,
                                          const std::optional<std::string>& output) {
-  EngineArguments arguments{"-p",
-                            binding.pin,
-                            direction == FileDirection::Encrypt ? "-e" : "-d",
-                            output ? "-ff" : "-f_",
-                            "-c",
-                            cipher_letters(context.encryption.load()),
-                            "-m",
-                            mode_name(context.harvestMode.load()),
-                            "-o",
-                            std::to_string(keyPoolSize.load()),
-                            "-t",
-                            source};
+  // The switches that shape the pool are those of the binding's harvest, so
+  // that a file operation finds the keys the key cache keeps for it.
+  EngineArguments arguments = harvest_arguments(context, binding);
+  const EngineArguments operation{direction == FileDirection::Encrypt ? "-e" : "-d", output ? "-ff" : "-f_", "-c",
+                                  cipher_letters(context.encryption.load())};
+  arguments.insert(arguments.begin() + 2, operation.begin(), operation.end());  // after "-p" PIN
+  EngineArguments files{"-t", source};
   if (output) {
-    arguments.emplace_back("-u");
-    arguments.push_back(*output);
+    files.emplace_back("-u");
+    files.push_back(*output);
   }
-  arguments.push_back(binding_keypic_path(binding));
+  arguments.insert(arguments.end() - 1, files.begin(), files.end());  // before the keypic
   return arguments;
 }
 
