@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
@@ -248,6 +250,44 @@ TEST_F(DragOut, ADragOfManyFilesDecryptsThemAllAndLogsEachFileTogether) {
     EXPECT_EQ(run.back(), entries[lindex] == broken ? fmt::format("Decrypt of '{}' FAILED!", entry)
                                                     : fmt::format("Decrypted {}!", entry));
   }
+}
+
+TEST_F(DragOut, ACanceledDragLeavesNoPlaintextAndHandsOverNothing) {
+  fs::create_directories(folder_ / "many" / ".keypics");
+  const std::size_t files = 3 * file_work_threads();
+  for (std::size_t file = 0; file < files; ++file)
+    encrypt(folder_ / "many" / fmt::format("m{:02}.txt", file), fmt::format("plain {}\n", file));
+  VeltDragSource source(context(), true, &dialog());
+  for (const fs::path& entry : collect_drag_entries(folder_, {"many"})) source.addEntry(entry, folder_);
+
+  // The files that start wait for the binding until the window, still
+  // handling events, shows the progress and the user cancels.
+  context().bindingsLock.lock();
+  std::string progressText;
+  when_modal([&](QWidget* modal) {
+    auto* progress = qobject_cast<QProgressDialog*>(modal);
+    ASSERT_NE(progress, nullptr);
+    progressText = progress->labelText().toStdString();
+    progress->findChild<QPushButton*>()->click();
+    context().bindingsLock.unlock();
+  });
+  BusRecorder recorder;
+  EXPECT_TRUE(source.urls().isEmpty());
+  const std::vector<BusEvent> events = recorder.take();
+
+  EXPECT_EQ(progressText, fmt::format("Decrypting for the drop: 0 of {}", files));
+  // Only the files already started were made, and they are gone again.
+  const std::size_t made = logs(events, "Decrypted ").size();
+  EXPECT_LE(made, file_work_threads());
+  EXPECT_EQ(
+      logs(events, "Drag out canceled"),
+      (Texts{fmt::format("Drag out canceled after {} of {} files; those made were removed and nothing was handed over",
+                         made, files)}));
+  EXPECT_TRUE(fs::is_empty(private_temp_folder()));
+
+  // Asked again, the drag still hands over nothing and makes nothing.
+  EXPECT_TRUE(source.urls().isEmpty());
+  EXPECT_TRUE(logs(recorder.take(), "VeltOleDataSource::").empty());
 }
 
 TEST_F(DragOut, TheDeliveredFilesGoWhenTheProgramEnds) {
