@@ -54,6 +54,7 @@ void VeltDlg::OnLvnBeginXDragFileView(const std::filesystem::path& base, bool de
   for (const std::filesystem::path& entry : dragPaths) source->addEntry(entry, base);
 
   dragSource = new QDrag(this);
+  source->holdDeletionOf(*dragSource);
   dragSource->setMimeData(source.release());
   // The drag lives on after a drop, until the receiving side has its data.
   if (dragSource->exec(Qt::CopyAction) == Qt::IgnoreAction)

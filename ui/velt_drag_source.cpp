@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <sys/stat.h>
 
+#include <QEvent>
 #include <algorithm>
 #include <cerrno>
 #include <system_error>
@@ -62,31 +63,47 @@ void VeltDragSource::addEntry(const fs::path& entry, const fs::path& base) {
 
 QStringList VeltDragSource::formats() const { return {UriListFormat}; }
 
+void VeltDragSource::holdDeletionOf(QObject& owner) { owner.installEventFilter(this); }
+
+bool VeltDragSource::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::DeferredDelete || requestsServed_ == 0) return false;
+  deletionHeld_ = watched;
+  return true;
+}
+
 QVariant VeltDragSource::retrieveData(const QString& mimeType, QMetaType) const {
-  // A request that comes while the files are being made gets nothing; the
-  // one being served gets them all.
-  if (mimeType != UriListFormat || rendering_) return {};
+  if (mimeType != UriListFormat) return {};
+  ++requestsServed_;
   if (!rendered_) {
-    rendering_ = true;
-    rendered_ = render();
-    rendering_ = false;
+    if (!renderStarted_)
+      render();
+    else
+      handle_events_until([this] { return renderFinished_.load(); });
+    if (!rendered_) {
+      QList<QUrl> entries;
+      for (const fs::path& entry : topEntries_) entries.append(file_url(entry));
+      rendered_ = entries;
+    }
   }
   QVariantList urls;
   for (const QUrl& url : *rendered_) urls.append(url);
+  if (--requestsServed_ == 0 && deletionHeld_) deletionHeld_->deleteLater();
   return urls;
 }
 
-QList<QUrl> VeltDragSource::render() const {
-  QList<QUrl> urls;
+void VeltDragSource::render() const {
+  renderStarted_ = true;
   reporting_failures([&] {
     HandOutFolder& handOut = context_.handedOut.new_folder(private_temp_folder(), "drag");
     FileProgress progress;
-    std::vector<fs::path> topEntries;
     work_with_progress(window_, decryptOnRender ? "Decrypting for the drop:" : "Copying for the drop:", file_count(),
-                       progress, [&] { reporting_failures([&] { topEntries = render_into(handOut, progress); }); });
-    for (const fs::path& entry : topEntries) urls.append(file_url(entry));
+                       progress, [&] {
+                         reporting_failures([&] { topEntries_ = render_into(handOut, progress); });
+                         renderFinished_ = true;
+                       });
   });
-  return urls;
+  // Also when not even the folder for the files could be made.
+  renderFinished_ = true;
 }
 
 std::size_t VeltDragSource::file_count() const {

@@ -29,10 +29,15 @@
 // yet started are left out, those made are removed at once, and the
 // receiving side gets no files, now or when it asks again:
 //   "Drag out canceled after <n> of <N> files; those made were removed and nothing was handed over"
+// A request that comes while the files are being made (the receiving side
+// may ask again at the drop) waits for the same files. The drag that holds
+// the data must not go meanwhile: see holdDeletionOf.
 
 #include <QList>
 #include <QMimeData>
+#include <QPointer>
 #include <QUrl>
+#include <atomic>
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -62,6 +67,12 @@ class VeltDragSource : public QMimeData {
 
   QStringList formats() const override;
 
+  // The owner of this data (its QDrag), which the desktop's drag code may
+  // delete once the drop is over, is deleted only once no request for the
+  // files is being served any more.
+  void holdDeletionOf(QObject& owner);
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  protected:
   QVariant retrieveData(const QString& mimeType, QMetaType type) const override;
 
@@ -72,7 +83,7 @@ class VeltDragSource : public QMimeData {
     std::vector<std::string> log;
   };
 
-  QList<QUrl> render() const;
+  void render() const;
   std::size_t file_count() const;
   // Makes every entry in the hand-out folder and returns the paths of the
   // top entries handed out; none when canceled. Runs on a thread of its own.
@@ -91,8 +102,14 @@ class VeltDragSource : public QMimeData {
   mutable std::optional<QList<QUrl>> rendered_;
   QWidget* window_;
   // While the files are made, the window handles events, among them
-  // perhaps another request for them.
-  mutable bool rendering_ = false;
+  // perhaps another request for them. The top entries are written by the
+  // thread that makes the files before it sets renderFinished_.
+  mutable bool renderStarted_ = false;
+  mutable std::atomic<bool> renderFinished_{false};
+  mutable std::vector<std::filesystem::path> topEntries_;
+  mutable int requestsServed_ = 0;
+  // The owner whose deletion came while a request was served.
+  mutable QPointer<QObject> deletionHeld_;
 };
 
 }  // namespace morva

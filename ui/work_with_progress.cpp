@@ -19,6 +19,8 @@ using namespace std::chrono_literals;
 constexpr auto ShowAfter = 300ms;
 // How often the count is brought up to date.
 constexpr auto CountEvery = 50ms;
+// How often a waiter looks whether the work has ended.
+constexpr auto LookEvery = 10ms;
 
 int clamped(std::size_t count) { return static_cast<int>(std::min<std::size_t>(count, INT_MAX)); }
 
@@ -48,6 +50,17 @@ void work_with_progress(QWidget* parent, const QString& what, std::size_t total,
     work();
     QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
   });
+  loop.exec();
+}
+
+void handle_events_until(const std::function<bool()>& condition) {
+  if (condition()) return;
+  QEventLoop loop;
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    if (condition()) loop.quit();
+  });
+  look.start(LookEvery);
   loop.exec();
 }
 

@@ -27,4 +27,8 @@ struct FileProgress {
 void work_with_progress(QWidget* parent, const QString& what, std::size_t total, FileProgress& progress,
                         const std::function<void()>& work);
 
+// Handles the window's events until the condition holds, looking every few
+// milliseconds: for one that waits on work that an outer call runs.
+void handle_events_until(const std::function<bool()>& condition);
+
 }  // namespace morva
