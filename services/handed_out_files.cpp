@@ -73,7 +73,7 @@ bool HandedOutFiles::settle(HandOutFolder& folder, std::vector<HandedOutEntry> k
 }
 
 void HandedOutFiles::take_over_leftovers(const fs::path& privateFolder) {
-  remove_unfinished_files(privateFolder);
+  remove_unfinished_files(privateFolder, file_stamp_now());
   for (const fs::path& path : hand_out_folders_in(privateFolder)) {
     std::unique_ptr<HandOutFolder> folder = HandOutFolder::take_over(path);
     if (!folder) continue;

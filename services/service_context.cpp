@@ -57,11 +57,10 @@ void start_services(ServiceContext& context, std::string_view homeFolder) {
   const auto& table = subscription_table();
   for (std::size_t index = 0; index < SubscriptionCount; ++index)
     context.subscriptions[index].queue.reset(create_subscription_queue(table[index].pattern));
-  // Before the workers start, so that none of this run's writes is in
-  // progress: a temporary file found is the remains of an earlier run unless
-  // another program on this drive still holds it open. The queues exist
-  // already, so the event log receives what is removed.
-  remove_unfinished_files(context.homePath);
+  // Begun before the workers start, so that every write of this run is
+  // younger than the search and left alone. The queues exist already, so the
+  // event log receives what is removed.
+  context.unfinishedFilesSweep = start_removing_unfinished_files(context.homePath);
   context.keyCache.start_sweeping([&context] { return ticks_since_1970(context.clock()); }, KeyCacheSweepPeriod);
   for (std::size_t index = 0; index < SubscriptionCount; ++index)
     context.subscriptions[index].worker = std::jthread(table[index].worker, std::ref(context));
@@ -72,6 +71,7 @@ void stop_services(ServiceContext& context) {
     subscription.worker.request_stop();
     rms::close(subscription.queue);
   }
+  context.unfinishedFilesSweep.request_stop();
   context.keyCache.stop();
 }
 
@@ -79,6 +79,8 @@ ServiceContext::~ServiceContext() {
   // Closing first lets a context that was never stopped end its workers
   // instead of joining threads that wait on open queues.
   stop_services(*this);
+  // It logs through the queues, which are released below.
+  unfinishedFilesSweep = std::jthread();
   for (auto subscription = subscriptions.rbegin(); subscription != subscriptions.rend(); ++subscription) {
     subscription->worker = std::jthread();  // requests stop and joins
     rms::release(subscription->queue);

@@ -60,6 +60,9 @@ struct ServiceContext {
   // The home folder, absolute; set by start_services.
   std::filesystem::path homePath;
   std::array<Subscription, SubscriptionCount> subscriptions;
+  // The search for unfinished writes of earlier runs, which goes on while the
+  // workers already work (see start_removing_unfinished_files).
+  std::jthread unfinishedFilesSweep;
 
   // Bound folder text (byte-wise order) -> binding; used only under the lock.
   rms::RMsLock bindingsLock;
@@ -110,9 +113,9 @@ struct ServiceContext {
 //    not exist; an existing home folder is used as it is;
 //  - makes the home folder the current directory;
 //  - initialises the bus (once per process), creates the queues of the
-//    subscription table in table order, removes the temporary files that
-//    writes of an earlier run left unfinished in the drive (logging each),
-//    then starts the workers.
+//    subscription table in table order, starts removing the temporary files
+//    that writes of an earlier run left unfinished in the drive (logging
+//    each; it goes on beside the workers), then starts the workers.
 // Throws std::filesystem::filesystem_error "absolute", "exists",
 // "create_directory" or "current_path(const path&)", the bus's
 // initialisation error, std::runtime_error when a queue cannot be created,
@@ -122,7 +125,7 @@ void start_services(ServiceContext& context, std::string_view homeFolder);
 
 // Asks every worker to stop and closes its queue, in table order; each
 // worker leaves its loop, also one waiting in the middle of a request. The
-// kept keys are wiped.
+// search for unfinished files ends early; the kept keys are wiped.
 void stop_services(ServiceContext& context);
 
 }  // namespace morva

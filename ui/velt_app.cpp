@@ -5,7 +5,9 @@
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QString>
+#include <QTimer>
 #include <clocale>
+#include <cstdio>
 #include <thread>
 
 #include "services/main_window.h"
@@ -15,6 +17,7 @@
 #include "ui/main_window_bridge.h"
 #include "ui/private_temp_folder.h"
 #include "ui/reporting_failures.h"
+#include "ui/start_folder.h"
 #include "ui/velt_dlg.h"
 
 namespace morva {
@@ -35,7 +38,7 @@ bool ask_to_save_back(QWidget* window, const std::filesystem::path& home, const 
 
 }  // namespace
 
-VeltApp::VeltApp(const std::filesystem::path& homeFolder) {
+VeltApp::VeltApp(const std::filesystem::path& homeFolder, const std::optional<std::filesystem::path>& startFolder) {
   // Qt hands the user's locale to the C library; numbers that the program
   // writes and reads keep the C form.
   std::setlocale(LC_NUMERIC, "C");
@@ -49,13 +52,27 @@ VeltApp::VeltApp(const std::filesystem::path& homeFolder) {
   set_main_window(std::make_shared<MainWindowBridge>(dialog_.get()));
   try {
     start_services(*context_, homeFolder.string());
-    dialog_->OnInitDialog();
+    dialog_->OnInitDialog(folder_to_show(startFolder));
   } catch (...) {
     shut_down();
     throw;
   }
   // What an earlier run handed out and could not clean up: it was killed.
   reporting_failures([&] { context_->handedOut.take_over_leftovers(private_temp_folder()); });
+}
+
+std::filesystem::path VeltApp::folder_to_show(const std::optional<std::filesystem::path>& startFolder) {
+  if (!startFolder) return context_->homePath;
+  const std::string refusal = refusal_of_start_folder(*context_, *startFolder);
+  if (refusal.empty()) return *startFolder;
+  std::fprintf(stderr, "MorvaDrive: %s\n", refusal.c_str());
+  publish_log("ERROR: " + refusal);
+  // Over the window, once it shows; the window does not wait for it.
+  auto* box = new QMessageBox(QMessageBox::Warning, "MorvaDrive", QString::fromStdString(refusal), QMessageBox::Ok,
+                              dialog_.get());
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  QTimer::singleShot(0, box, [box] { box->open(); });
+  return context_->homePath;
 }
 
 VeltApp::~VeltApp() {

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 namespace morva {
 
@@ -17,9 +18,12 @@ struct ServiceContext;
 class VeltApp {
  public:
   // Starts the services on the home folder and prepares the main window,
-  // which asks for the home folder to be opened. Needs the QApplication.
-  // Throws what start_services throws.
-  explicit VeltApp(const std::filesystem::path& homeFolder);
+  // which asks for the start folder to be opened, or the home folder when
+  // none is given or the one given is refused (see refusal_of_start_folder):
+  // then the reason goes to standard error, the log and a message box over
+  // the window. Needs the QApplication. Throws what start_services throws.
+  explicit VeltApp(const std::filesystem::path& homeFolder,
+                   const std::optional<std::filesystem::path>& startFolder = std::nullopt);
   // Cleans up what was handed out of the drive, asking whether to save
   // changed copies back, then stops the services; workers caught in a call
   // to the window are let through before they are joined.
@@ -34,6 +38,7 @@ class VeltApp {
   VeltDlg& dialog() const { return *dialog_; }
 
  private:
+  std::filesystem::path folder_to_show(const std::optional<std::filesystem::path>& startFolder);
   void return_handed_out_files();
   void shut_down();
 

@@ -102,10 +102,10 @@ VeltDlg::~VeltDlg() {
   fileView_->disconnect(this);
 }
 
-void VeltDlg::OnInitDialog() {
+void VeltDlg::OnInitDialog(const std::filesystem::path& folder) {
   publish_log(text_locale().report());
-  SetDriveCaption(".");
-  rms::publish("FolderOpen", std::filesystem::current_path().string());
+  SetDriveCaption(relative_to_home(folder, context_.homePath));
+  rms::publish("FolderOpen", folder.string());
 }
 
 void VeltDlg::SetDriveCaption(const std::filesystem::path& relativeFolder) {

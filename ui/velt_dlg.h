@@ -40,9 +40,10 @@ class VeltDlg : public QDialog {
   explicit VeltDlg(ServiceContext& context, QWidget* parent = nullptr);
   ~VeltDlg() override;
 
-  // Reports the text locale, shows the home folder in the caption and asks
-  // for it to be opened. Call once the services can reach the window.
-  void OnInitDialog();
+  // Reports the text locale, shows the drive folder (absolute) in the
+  // caption and asks for it to be opened. Call once the services can reach
+  // the window.
+  void OnInitDialog(const std::filesystem::path& folder);
 
   // The main window operations.
   void SetDriveCaption(const std::filesystem::path& relativeFolder);

@@ -48,12 +48,13 @@ void VeltDlg::OnLvnBeginRDragFileView() {
 
 void VeltDlg::OnLvnBeginXDragFileView(const std::filesystem::path& base, bool decrypt) {
   if (dragSource) dragSource->deleteLater();
-  auto source = std::make_unique<VeltDragSource>(context_, decrypt);
+  auto source = std::make_unique<VeltDragSource>(context_, decrypt, this);
   const std::vector<std::filesystem::path> dragPaths = collect_drag_entries(base, fileView_->selectedNames());
   publish_log(fmt::format("OnLvnBeginXDragFileView(): FULL files/folders={}", dragPaths.size()));
   for (const std::filesystem::path& entry : dragPaths) source->addEntry(entry, base);
 
   dragSource = new QDrag(this);
+  source->holdDeletionOf(*dragSource);
   dragSource->setMimeData(source.release());
   // The drag lives on after a drop, until the receiving side has its data.
   if (dragSource->exec(Qt::CopyAction) == Qt::IgnoreAction)

@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <sys/stat.h>
 
+#include <QEvent>
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 #include <utility>
@@ -20,6 +22,7 @@
 #include "ui/file_urls.h"
 #include "ui/private_temp_folder.h"
 #include "ui/reporting_failures.h"
+#include "ui/work_with_progress.h"
 
 namespace morva {
 
@@ -50,7 +53,8 @@ void store(const fs::path& output, ByteSource& contents) {
 
 }  // namespace
 
-VeltDragSource::VeltDragSource(ServiceContext& context, bool decrypt) : context_(context), decryptOnRender(decrypt) {}
+VeltDragSource::VeltDragSource(ServiceContext& context, bool decrypt, QWidget* window)
+    : context_(context), decryptOnRender(decrypt), window_(window) {}
 
 void VeltDragSource::addEntry(const fs::path& entry, const fs::path& base) {
   descriptors_.push_back(describe_drag_entry(entry, base, decryptOnRender, context_.encryption));
@@ -59,47 +63,96 @@ void VeltDragSource::addEntry(const fs::path& entry, const fs::path& base) {
 
 QStringList VeltDragSource::formats() const { return {UriListFormat}; }
 
+void VeltDragSource::holdDeletionOf(QObject& owner) { owner.installEventFilter(this); }
+
+bool VeltDragSource::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::DeferredDelete || requestsServed_ == 0) return false;
+  deletionHeld_ = watched;
+  return true;
+}
+
 QVariant VeltDragSource::retrieveData(const QString& mimeType, QMetaType) const {
   if (mimeType != UriListFormat) return {};
-  if (!rendered_) rendered_ = render();
+  ++requestsServed_;
+  if (!rendered_) {
+    if (!renderStarted_)
+      render();
+    else
+      handle_events_until([this] { return renderFinished_.load(); });
+    if (!rendered_) {
+      QList<QUrl> entries;
+      for (const fs::path& entry : topEntries_) entries.append(file_url(entry));
+      rendered_ = entries;
+    }
+  }
   QVariantList urls;
   for (const QUrl& url : *rendered_) urls.append(url);
+  if (--requestsServed_ == 0 && deletionHeld_) deletionHeld_->deleteLater();
   return urls;
 }
 
-QList<QUrl> VeltDragSource::render() const {
-  QList<QUrl> urls;
+void VeltDragSource::render() const {
+  renderStarted_ = true;
   reporting_failures([&] {
     HandOutFolder& handOut = context_.handedOut.new_folder(private_temp_folder(), "drag");
-    for (std::size_t lindex = 0; lindex < descriptors_.size(); ++lindex)
-      handOut.list(descriptors_[lindex].name,
-                   descriptors_[lindex].isFolder ? HandOutKind::DraggedFolder : HandOutKind::DraggedFile,
-                   sourcePaths[lindex]);
-    handOut.save_manifest();
-    const fs::path folder = handOut.path();
-    std::vector<RenderedEntry> entries(descriptors_.size());
-    {
-      FileWorkPool files(file_work_threads(), log_failure_with("ERROR: "));
-      for (std::size_t lindex = 0; lindex < descriptors_.size(); ++lindex) {
-        const fs::path output = folder / descriptors_[lindex].name;
-        // A folder is made here, before the files that go into it are handed on.
-        if (descriptors_[lindex].isFolder)
-          render_entry(lindex, output, entries[lindex]);
-        else
-          files.submit([this, lindex, output, &entry = entries[lindex]] { render_entry(lindex, output, entry); });
-      }
-    }  // every file is rendered once the pool has ended
-    QList<QUrl> topEntries;
-    for (std::size_t lindex = 0; lindex < descriptors_.size(); ++lindex) {
-      publish_logs(entries[lindex].log);
-      if (entries[lindex].rendered && !descriptors_[lindex].name.has_parent_path())
-        topEntries.append(file_url(folder / descriptors_[lindex].name));
-    }
-    // Handed over only once recorded: a file left unrecorded is removed unseen.
-    handOut.record_handed_out();
-    urls = topEntries;
+    FileProgress progress;
+    work_with_progress(window_, decryptOnRender ? "Decrypting for the drop:" : "Copying for the drop:", file_count(),
+                       progress, [&] {
+                         reporting_failures([&] { topEntries_ = render_into(handOut, progress); });
+                         renderFinished_ = true;
+                       });
   });
-  return urls;
+  // Also when not even the folder for the files could be made.
+  renderFinished_ = true;
+}
+
+std::size_t VeltDragSource::file_count() const {
+  return static_cast<std::size_t>(std::count_if(descriptors_.begin(), descriptors_.end(),
+                                                [](const DragDescriptor& descriptor) { return !descriptor.isFolder; }));
+}
+
+std::vector<fs::path> VeltDragSource::render_into(HandOutFolder& handOut, FileProgress& progress) const {
+  for (std::size_t lindex = 0; lindex < descriptors_.size(); ++lindex)
+    handOut.list(descriptors_[lindex].name,
+                 descriptors_[lindex].isFolder ? HandOutKind::DraggedFolder : HandOutKind::DraggedFile,
+                 sourcePaths[lindex]);
+  handOut.save_manifest();
+  const fs::path folder = handOut.path();
+  std::vector<RenderedEntry> entries(descriptors_.size());
+  {
+    FileWorkPool files(file_work_threads(), log_failure_with("ERROR: "));
+    for (std::size_t lindex = 0; lindex < descriptors_.size() && !progress.canceled; ++lindex) {
+      const fs::path output = folder / descriptors_[lindex].name;
+      // A folder is made here, before the files that go into it are handed on.
+      if (descriptors_[lindex].isFolder) {
+        render_entry(lindex, output, entries[lindex]);
+        continue;
+      }
+      files.submit([this, lindex, output, &entry = entries[lindex], &progress] {
+        if (progress.canceled) return;  // not started: left out
+        render_entry(lindex, output, entry);
+        // Here the file is done (entry.rendered) or failed.
+        ++progress.finished;
+      });
+    }
+  }  // every file started is finished once the pool has ended
+  for (const RenderedEntry& entry : entries) publish_logs(entry.log);
+  if (progress.canceled) {
+    // Nobody has seen what was made: it goes at once.
+    handOut.remove_unchanged();
+    handOut.settle({});
+    publish_log(
+        fmt::format("Drag out canceled after {} of {} files; those made were removed and nothing was handed over",
+                    progress.finished.load(), file_count()));
+    return {};
+  }
+  // Handed over only once recorded: a file left unrecorded is removed unseen.
+  handOut.record_handed_out();
+  std::vector<fs::path> topEntries;
+  for (std::size_t lindex = 0; lindex < descriptors_.size(); ++lindex)
+    if (entries[lindex].rendered && !descriptors_[lindex].name.has_parent_path())
+      topEntries.push_back(folder / descriptors_[lindex].name);
+  return topEntries;
 }
 
 void VeltDragSource::render_entry(std::size_t lindex, const fs::path& output, RenderedEntry& entry) const {

@@ -23,12 +23,21 @@
 // link that leads out of it, is left out after an "ERROR: " line.
 //
 // The files are rendered side by side on a pool of file threads while the
-// window's thread waits for them all; each entry's lines are logged
-// together, in the order of the drag.
+// window goes on handling events, with a progress dialog and a Cancel
+// button once it takes a moment (work_with_progress); each entry's lines
+// are logged together, in the order of the drag. On Cancel the files not
+// yet started are left out, those made are removed at once, and the
+// receiving side gets no files, now or when it asks again:
+//   "Drag out canceled after <n> of <N> files; those made were removed and nothing was handed over"
+// A request that comes while the files are being made (the receiving side
+// may ask again at the drop) waits for the same files. The drag that holds
+// the data must not go meanwhile: see holdDeletionOf.
 
 #include <QList>
 #include <QMimeData>
+#include <QPointer>
 #include <QUrl>
+#include <atomic>
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -37,14 +46,19 @@
 
 #include "ui/drag_descriptor.h"
 
+class QWidget;
+
 namespace morva {
 
+class HandOutFolder;
+struct FileProgress;
 struct ServiceContext;
 
 class VeltDragSource : public QMimeData {
  public:
-  // Decrypting with the binding of the folder shown, or copying as stored.
-  VeltDragSource(ServiceContext& context, bool decryptOnRender);
+  // Decrypting with the binding of the folder shown, or copying as stored;
+  // the progress dialog goes over `window`.
+  VeltDragSource(ServiceContext& context, bool decryptOnRender, QWidget* window = nullptr);
 
   // Adds the next entry of the drag (see collect_drag_entries), which lies
   // in the base folder or below it, each folder before its contents.
@@ -52,6 +66,12 @@ class VeltDragSource : public QMimeData {
   void addEntry(const std::filesystem::path& entry, const std::filesystem::path& base);
 
   QStringList formats() const override;
+
+  // The owner of this data (its QDrag), which the desktop's drag code may
+  // delete once the drop is over, is deleted only once no request for the
+  // files is being served any more.
+  void holdDeletionOf(QObject& owner);
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  protected:
   QVariant retrieveData(const QString& mimeType, QMetaType type) const override;
@@ -63,7 +83,11 @@ class VeltDragSource : public QMimeData {
     std::vector<std::string> log;
   };
 
-  QList<QUrl> render() const;
+  void render() const;
+  std::size_t file_count() const;
+  // Makes every entry in the hand-out folder and returns the paths of the
+  // top entries handed out; none when canceled. Runs on a thread of its own.
+  std::vector<std::filesystem::path> render_into(HandOutFolder& handOut, FileProgress& progress) const;
   // Makes entry `lindex`, a folder or a file, at `output`; never throws and
   // never touches the window, since the window's thread waits for it.
   void render_entry(std::size_t lindex, const std::filesystem::path& output, RenderedEntry& entry) const;
@@ -76,6 +100,16 @@ class VeltDragSource : public QMimeData {
   std::vector<std::string> sourcePaths;
   std::vector<DragDescriptor> descriptors_;
   mutable std::optional<QList<QUrl>> rendered_;
+  QWidget* window_;
+  // While the files are made, the window handles events, among them
+  // perhaps another request for them. The top entries are written by the
+  // thread that makes the files before it sets renderFinished_.
+  mutable bool renderStarted_ = false;
+  mutable std::atomic<bool> renderFinished_{false};
+  mutable std::vector<std::filesystem::path> topEntries_;
+  mutable int requestsServed_ = 0;
+  // The owner whose deletion came while a request was served.
+  mutable QPointer<QObject> deletionHeld_;
 };
 
 }  // namespace morva

@@ -10,17 +10,23 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "drive_fixture.h"
 #include "engine/file_io.h"
 #include "permission_checks.h"
 #include "services/decryption.h"
 #include "services/drive_paths.h"
+#include "services/unfinished_files.h"
 
 namespace morva::test {
 namespace {
 
 using ::testing::UnorderedElementsAreArray;
+
+// A start searches for the files made before it began; the earlier run
+// ended a few ticks of the clock that stamps files ago.
+void after_a_few_file_clock_ticks() { std::this_thread::sleep_for(30ms); }
 
 // The files of a drive tree by kind, outside the ".keypics" folders.
 struct TreeFiles {
@@ -128,6 +134,7 @@ TEST_P(KilledEncryptionTest, LeavesOnlyWholeDriveFilesAndTheNextStartRemovesTheR
     EXPECT_GE(atKill.complete.size(), 2u);
   }
 
+  after_a_few_file_clock_ticks();
   start();
   bind(home());
   for (const fs::path& leftover : atKill.temporary) {
@@ -191,9 +198,11 @@ TEST_F(DriveTest, TheStartRemovesOnlyOwnUnfinishedFilesInsideTheDrive) {
   kept.push_back(locked / ".l.Ab12Cd.morvatmp");
   fs::permissions(locked, fs::perms::none);
 
+  after_a_few_file_clock_ticks();
   {
     const PermissionChecks asAnyUser;
     start();
+    context_->unfinishedFilesSweep.join();
   }
   fs::permissions(locked, fs::perms::owner_all);
   for (const fs::path& file : unfinished) {
@@ -205,6 +214,31 @@ TEST_F(DriveTest, TheStartRemovesOnlyOwnUnfinishedFilesInsideTheDrive) {
   EXPECT_EQ(log_count("Removed unfinished temporary file "), unfinished.size());
   EXPECT_EQ(log_count("ERROR"), 0u);
   ::close(writing);
+}
+
+// The search runs beside this run's workers: a temporary file made after it
+// began is a write of this run that has not locked its file yet, and stays.
+TEST_F(DriveTest, TheSearchLeavesTemporaryFilesMadeAfterItBeganAndStopsWhenAsked) {
+  start();
+  context_->unfinishedFilesSweep.join();
+  const fs::path old = home() / ".old.bin.Ab12Cd.morvatmp";
+  writeFile(old, "left by an earlier run");
+  after_a_few_file_clock_ticks();
+  const auto began = file_stamp_now();
+  after_a_few_file_clock_ticks();
+  const fs::path young = home() / ".young.bin.Ab12Cd.morvatmp";
+  writeFile(young, "being written");
+
+  std::stop_source stopped;
+  stopped.request_stop();
+  remove_unfinished_files(home(), began, stopped.get_token());
+  EXPECT_TRUE(fs::exists(old));
+
+  remove_unfinished_files(home(), began);
+  EXPECT_TRUE(wait_for_logs("Removed unfinished temporary file " + old.string() + " left by an earlier run"));
+  EXPECT_FALSE(fs::exists(old));
+  EXPECT_TRUE(fs::exists(young));
+  EXPECT_EQ(log_count("Removed unfinished temporary file "), 1u);
 }
 
 }  // namespace

@@ -5,12 +5,17 @@
 #include <QAbstractItemView>
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDrag>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -248,6 +253,78 @@ TEST_F(DragOut, ADragOfManyFilesDecryptsThemAllAndLogsEachFileTogether) {
     EXPECT_EQ(run.back(), entries[lindex] == broken ? fmt::format("Decrypt of '{}' FAILED!", entry)
                                                     : fmt::format("Decrypted {}!", entry));
   }
+}
+
+TEST_F(DragOut, ACanceledDragLeavesNoPlaintextAndHandsOverNothing) {
+  fs::create_directories(folder_ / "many" / ".keypics");
+  const std::size_t files = 3 * file_work_threads();
+  for (std::size_t file = 0; file < files; ++file)
+    encrypt(folder_ / "many" / fmt::format("m{:02}.txt", file), fmt::format("plain {}\n", file));
+  VeltDragSource source(context(), true, &dialog());
+  for (const fs::path& entry : collect_drag_entries(folder_, {"many"})) source.addEntry(entry, folder_);
+
+  // The files that start wait for the binding until the window, still
+  // handling events, shows the progress and the user cancels.
+  context().bindingsLock.lock();
+  std::string progressText;
+  when_modal([&](QWidget* modal) {
+    auto* progress = qobject_cast<QProgressDialog*>(modal);
+    ASSERT_NE(progress, nullptr);
+    progressText = progress->labelText().toStdString();
+    progress->findChild<QPushButton*>()->click();
+    context().bindingsLock.unlock();
+  });
+  BusRecorder recorder;
+  EXPECT_TRUE(source.urls().isEmpty());
+  const std::vector<BusEvent> events = recorder.take();
+
+  EXPECT_EQ(progressText, fmt::format("Decrypting for the drop: 0 of {}", files));
+  // Only the files already started were made, and they are gone again.
+  const std::size_t made = logs(events, "Decrypted ").size();
+  EXPECT_LE(made, file_work_threads());
+  EXPECT_EQ(
+      logs(events, "Drag out canceled"),
+      (Texts{fmt::format("Drag out canceled after {} of {} files; those made were removed and nothing was handed over",
+                         made, files)}));
+  EXPECT_TRUE(fs::is_empty(private_temp_folder()));
+
+  // Asked again, the drag still hands over nothing and makes nothing.
+  EXPECT_TRUE(source.urls().isEmpty());
+  EXPECT_TRUE(logs(recorder.take(), "VeltOleDataSource::").empty());
+}
+
+// The receiving side may ask again while the files are being made, for
+// example at the drop, and the desktop's drag code may let the drag go once
+// the drop is over.
+TEST_F(DragOut, ARequestWhileTheFilesAreMadeGetsThemTooAndTheDragWaitsForBoth) {
+  fs::create_directories(folder_ / "many" / ".keypics");
+  const std::size_t files = 3 * file_work_threads();
+  for (std::size_t file = 0; file < files; ++file)
+    encrypt(folder_ / "many" / fmt::format("m{:02}.txt", file), fmt::format("plain {}\n", file));
+  auto* drag = new QDrag(&dialog());
+  auto* source = new VeltDragSource(context(), true, &dialog());
+  for (const fs::path& entry : collect_drag_entries(folder_, {"many"})) source->addEntry(entry, folder_);
+  source->holdDeletionOf(*drag);
+  drag->setMimeData(source);
+  const QPointer<QDrag> alive(drag);
+
+  context().bindingsLock.lock();
+  QList<QUrl> askedAgain;
+  when_modal([&](QWidget*) {
+    drag->deleteLater();
+    // A while later, when the window has handled the deletion.
+    QTimer::singleShot(50, [&] {
+      context().bindingsLock.unlock();
+      askedAgain = source->urls();
+    });
+  });
+  const QList<QUrl> urls = source->urls();
+  ASSERT_EQ(urls.size(), 1);
+  EXPECT_EQ(askedAgain, urls);
+  const fs::path many = urls[0].toLocalFile().toStdString();
+  EXPECT_EQ(static_cast<std::size_t>(std::distance(fs::directory_iterator(many), fs::directory_iterator())), files);
+  EXPECT_FALSE(alive.isNull());
+  EXPECT_TRUE(wait_until([&] { return alive.isNull(); }));
 }
 
 TEST_F(DragOut, TheDeliveredFilesGoWhenTheProgramEnds) {
