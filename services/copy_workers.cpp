@@ -36,7 +36,7 @@ bool expand_copy(ServiceContext& context, std::stop_token stop, Generation gener
     else
       publish_log(fmt::format("ERROR: folder '{}' NOT previously encrypted by MorvaDrive!", source));
   } else if (looks_encrypted(source)) {
-    hand_on_file(context, CopyTags, source, destination);
+    hand_on_file(context, generation, CopyTags, source, destination);
   } else {
     publish_log(fmt::format("ERROR: file '{}' NOT previously encrypted by MorvaDrive!", source));
     return false;

@@ -65,21 +65,23 @@ void DropHandOff::publish(std::stop_token stop, ServiceContext& context, const D
   const DropRoute route = route_of(drop.kind);
   // Read once, so that each file is settled as it was counted.
   std::vector<bool> files;
+  std::vector<std::uint64_t> bytes;
   for (const std::filesystem::path& entry : drop.files) {
     files.push_back(counts_as_file(entry));
-    if (files.back()) context.progress.queue_file(route.kind, file_bytes(entry));
+    bytes.push_back(files.back() ? file_bytes(entry) : 0);
+    if (files.back()) context.progress.queue_file(route.kind, bytes.back());
   }
   for (std::size_t index = 0; index < drop.files.size(); ++index) {
     if (stop.stop_requested()) return;
     const std::filesystem::path& file = drop.files[index];
     const bool countsAsFile = files[index];
     if (cancelled_since(context, drop.generation)) {
-      if (countsAsFile) context.progress.cancel_queued_files(route.kind, 1);
+      if (countsAsFile) context.progress.cancel_queued_file(route.kind, bytes[index]);
       continue;
     }
     const std::string source = file.string();
     try {
-      publish_ticketed_request(context, route.subscription,
+      publish_ticketed_request(context, route.subscription, drop.generation,
                                {rms::Event(route.sourceTag, source), rms::Event(route.destinationTag, drop.folder)},
                                source);
     } catch (const std::exception& error) {

@@ -35,7 +35,7 @@ bool expand_drop(ServiceContext& context, std::stop_token stop, Generation gener
   if (checked::is_folder(source))
     fan_out_folder(context, stop, generation, source, destination, EncryptionTags);
   else
-    hand_on_file(context, EncryptionTags, source, destination);
+    hand_on_file(context, generation, EncryptionTags, source, destination);
   return true;
 }
 
@@ -106,7 +106,7 @@ void encrypt_file_worker(std::stop_token stop, ServiceContext& context) {
                     if (!generation) return;
                     files.submit([&context, source, destination, generation = *generation] {
                       if (cancelled_since(context, generation)) {
-                        context.progress.cancel_queued_files(WorkKind::Encryption, 1);
+                        context.progress.cancel_queued_file(WorkKind::Encryption, file_bytes(source));
                         return;
                       }
                       run_counted(context.progress, WorkKind::Encryption, source,

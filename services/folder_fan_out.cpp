@@ -5,7 +5,6 @@
 #include <deque>
 #include <exception>
 #include <filesystem>
-#include <functional>
 
 #include "services/checked_filesystem.h"
 #include "services/drive_bounds.h"
@@ -26,16 +25,25 @@ struct PendingFolder {
   fs::path destination;
 };
 
+// One walk: where its files go, and what ends it early.
+struct Walk {
+  ServiceContext& context;
+  std::stop_token stop;
+  Generation generation;
+  const FanOutTags& tags;
+
+  bool ending() const { return stop.stop_requested() || cancelled_since(context, generation); }
+};
+
 // Hands one entry on: a file as a request, a folder onto the walk's list.
-void pass_on(ServiceContext& context, const fs::path& entry, const PendingFolder& visited,
-             const fs::path& resolvedSource, const fs::path& folder, const FanOutTags& tags,
-             std::deque<PendingFolder>& pending) {
+void pass_on(const Walk& walk, const fs::path& entry, const PendingFolder& visited, const fs::path& resolvedSource,
+             const fs::path& folder, std::deque<PendingFolder>& pending) {
   if (entry.filename() == ".keypics") {
     publish_log(fmt::format("Skipping keypic folder {}: keypics come into the drive through the keypic view only",
                             entry.string()));
   } else if (!checked::is_folder(entry, "directory_entry::status")) {
-    context.progress.queue_file(tags.kind, file_bytes(entry));
-    hand_on_file(context, tags, entry.string(), folder.string());
+    walk.context.progress.queue_file(walk.tags.kind, file_bytes(entry));
+    hand_on_file(walk.context, walk.generation, walk.tags, entry.string(), folder.string());
   } else if (lies_within(resolvedSource, entry)) {
     publish_log(
         fmt::format("ERROR: folder '{}' leads back into '{}' and is skipped", entry.string(), visited.source.string()));
@@ -46,9 +54,8 @@ void pass_on(ServiceContext& context, const fs::path& entry, const PendingFolder
 
 // Recreates one folder in its destination and passes its entries on. A
 // failure of one entry is that entry's ERROR line; the others go on.
-// Ends early when the walk is to stop.
-void visit(ServiceContext& context, const std::function<bool()>& ending, const PendingFolder& visited,
-           const FanOutTags& tags, std::deque<PendingFolder>& pending) {
+void visit(const Walk& walk, const PendingFolder& visited, std::deque<PendingFolder>& pending) {
+  const ServiceContext& context = walk.context;
   const fs::path folder = visited.destination / entry_name(visited.source);
   require_inside_drive(context, folder, "nothing created");
   require_new_drive_entry(folder, "nothing created");
@@ -64,9 +71,9 @@ void visit(ServiceContext& context, const std::function<bool()>& ending, const P
 
   const fs::path resolvedSource = checked::canonical(visited.source);
   for (const fs::path& entry : checked::folder_entries(visited.source)) {
-    if (ending()) return;
+    if (walk.ending()) return;
     try {
-      pass_on(context, entry, visited, resolvedSource, folder, tags, pending);
+      pass_on(walk, entry, visited, resolvedSource, folder, pending);
     } catch (const std::exception& error) {
       log_not_passed_on(entry.string(), error.what());
     }
@@ -75,9 +82,10 @@ void visit(ServiceContext& context, const std::function<bool()>& ending, const P
 
 }  // namespace
 
-void hand_on_file(ServiceContext& context, const FanOutTags& tags, const std::string& file, const std::string& folder) {
+void hand_on_file(ServiceContext& context, Generation generation, const FanOutTags& tags, const std::string& file,
+                  const std::string& folder) {
   try {
-    publish_ticketed_request(context, tags.fileQueue,
+    publish_ticketed_request(context, tags.fileQueue, generation,
                              {rms::Event(tags.fileSource, file), rms::Event(tags.fileDestination, folder)}, file);
   } catch (const std::exception& error) {
     log_not_passed_on(file, error.what());
@@ -103,13 +111,11 @@ void expand_dropped_entry(ServiceContext& context, SubscriptionIndex subscriptio
 
 void fan_out_folder(ServiceContext& context, std::stop_token stop, Generation generation, const std::string& source,
                     const std::string& destination, const FanOutTags& tags) {
-  const std::function<bool()> ending = [&context, stop, generation] {
-    return stop.stop_requested() || cancelled_since(context, generation);
-  };
+  const Walk walk{context, stop, generation, tags};
   std::deque<PendingFolder> pending{{fs::path(source), fs::path(destination)}};
-  while (!pending.empty() && !ending()) {
+  while (!pending.empty() && !walk.ending()) {
     try {
-      visit(context, ending, pending.front(), tags, pending);
+      visit(walk, pending.front(), pending);
     } catch (const std::exception& error) {
       publish_log("ERROR: " + std::string(error.what()));
     }

@@ -35,10 +35,12 @@ struct FanOutTags {
   WorkKind kind;
 };
 
-// Hands one file, counted as queued already, on as a request (paced, with
-// its ticket: queued_requests.h) into `folder`; a file that cannot be handed
+// Hands one file, counted as queued already, on as a request (paced, with a
+// ticket of the generation of the work it comes from: queued_requests.h)
+// into `folder`; a file that cannot be handed
 // on is named in an "ERROR: " line with the reason and counts as failed.
-void hand_on_file(ServiceContext& context, const FanOutTags& tags, const std::string& file, const std::string& folder);
+void hand_on_file(ServiceContext& context, Generation generation, const FanOutTags& tags, const std::string& file,
+                  const std::string& folder);
 
 // Carries out one dropped entry that its worker has just taken from the
 // queue of `subscription` (see take_request): a file counted as `kind` that

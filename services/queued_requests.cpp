@@ -26,10 +26,10 @@ std::optional<Generation> RequestTickets::take(const std::string& source) {
   return generation;
 }
 
-void publish_ticketed_request(ServiceContext& context, SubscriptionIndex subscription,
+void publish_ticketed_request(ServiceContext& context, SubscriptionIndex subscription, Generation generation,
                               std::initializer_list<rms::Event> events, const std::string& source) {
   RequestTickets& tickets = context.requestTickets[subscription];
-  tickets.push(source, context.generation.load());
+  tickets.push(source, generation);
   try {
     publish_request(events);
   } catch (...) {
@@ -43,8 +43,9 @@ std::optional<Generation> take_request(ServiceContext& context, SubscriptionInde
   const Generation current = context.generation.load();
   const std::optional<Generation> queuedIn = context.requestTickets[subscription].take(source);
   if (!queuedIn && file) context.progress.queue_file(*file, file_bytes(source));
-  if (!queuedIn || *queuedIn == current) return current;
-  if (file) context.progress.cancel_queued_files(*file, 1);
+  if (!queuedIn) return current;
+  if (*queuedIn == current) return queuedIn;
+  if (file) context.progress.cancel_queued_file(*file, file_bytes(source));
   return std::nullopt;
 }
 

@@ -53,13 +53,14 @@ class RequestTickets {
 };
 
 // Publishes a request of the form "<source>, <destination>" into the queue
-// of `subscription`, paced, with a ticket of the current generation. Throws
-// what publish_request throws.
-void publish_ticketed_request(ServiceContext& context, SubscriptionIndex subscription,
+// of `subscription`, paced, with a ticket of the generation of the work it
+// comes from (a drop, a folder walk). Throws what publish_request throws.
+void publish_ticketed_request(ServiceContext& context, SubscriptionIndex subscription, Generation generation,
                               std::initializer_list<rms::Event> events, const std::string& source);
 
 // For a worker that has just taken a request from its queue: the generation
-// it goes on in, or nothing when a Cancel came after it was queued. A request
+// it was queued in (the current one for a request without a ticket), or
+// nothing when a Cancel came after it was queued. A request
 // of one file, counted as `file`, counts as cancelled then; one that came
 // without a ticket counts as queued now.
 std::optional<Generation> take_request(ServiceContext& context, SubscriptionIndex subscription,

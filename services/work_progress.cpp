@@ -16,6 +16,7 @@ WorkCounts& WorkCounts::operator+=(const WorkCounts& other) {
   cancelled += other.cancelled;
   bytesQueued += other.bytesQueued;
   bytesDone += other.bytesDone;
+  bytesCancelled += other.bytesCancelled;
   return *this;
 }
 
@@ -50,9 +51,10 @@ void WorkProgress::fail_queued_file(WorkKind kind) {
   ++of(kind).failed;
 }
 
-void WorkProgress::cancel_queued_files(WorkKind kind, std::int64_t files) {
+void WorkProgress::cancel_queued_file(WorkKind kind, std::uint64_t bytes) {
   std::lock_guard lock(mutex_);
-  of(kind).cancelled += files;
+  ++of(kind).cancelled;
+  of(kind).bytesCancelled += bytes;
 }
 
 WorkCounts WorkProgress::counts(WorkKind kind) const {

@@ -25,8 +25,9 @@ struct WorkCounts {
   std::int64_t failed = 0;
   std::int64_t cancelled = 0;
   std::uint64_t bytesQueued = 0;
-  std::uint64_t bytesDone = 0;  // of the files done
-  std::string currentFile;      // the file started last
+  std::uint64_t bytesDone = 0;       // of the files done
+  std::uint64_t bytesCancelled = 0;  // of the files cancelled
+  std::string currentFile;           // the file started last
 
   // Files known but neither settled nor started.
   std::int64_t waiting() const;
@@ -46,7 +47,7 @@ class WorkProgress {
   // A queued file that never started ended: failed when it could not be
   // handed on, cancelled when the user dropped it.
   void fail_queued_file(WorkKind kind);
-  void cancel_queued_files(WorkKind kind, std::int64_t files);
+  void cancel_queued_file(WorkKind kind, std::uint64_t bytes);
 
   WorkCounts counts(WorkKind kind) const;
   // Every kind added together; the current file is that of the kind that

@@ -42,6 +42,7 @@ WorkCounts since(const WorkCounts& now, const WorkCounts& start) {
   run.cancelled -= start.cancelled;
   run.bytesQueued -= start.bytesQueued;
   run.bytesDone -= start.bytesDone;
+  run.bytesCancelled -= start.bytesCancelled;
   return run;
 }
 
@@ -52,7 +53,8 @@ std::string work_text(const WorkCounts& counts) {
   std::string text = fmt::format("{} queued, {} done", count_text(counts.waiting()), count_text(counts.done));
   if (counts.failed > 0) text += fmt::format(", {} failed", count_text(counts.failed));
   if (counts.cancelled > 0) text += fmt::format(", {} cancelled", count_text(counts.cancelled));
-  text += fmt::format(", {} of {}", bytes_text(counts.bytesDone), bytes_text(counts.bytesQueued));
+  text +=
+      fmt::format(", {} of {}", bytes_text(counts.bytesDone), bytes_text(counts.bytesQueued - counts.bytesCancelled));
   if (counts.running > 0 && !counts.currentFile.empty())
     text += ": " + std::filesystem::path(counts.currentFile).filename().string();
   return text;

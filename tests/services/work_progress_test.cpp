@@ -61,6 +61,7 @@ class WorkProgressTest : public DriveTest {
     EXPECT_EQ(encryption.done, threads + 1);
     EXPECT_EQ(encryption.failed, 0);
     EXPECT_EQ(encryption.cancelled, encryption.queued - threads - 1);
+    EXPECT_EQ(encryption.bytesCancelled, static_cast<std::uint64_t>(encryption.cancelled) * 10);
     EXPECT_EQ(files_below(landing), static_cast<std::size_t>(threads + 1));
     EXPECT_TRUE(fs::exists(landing / "late.txt"));
     return encryption;
@@ -143,6 +144,7 @@ TEST_F(WorkProgressTest, ADropOfTenThousandFilesLosesNone) {
   ASSERT_TRUE(eventually([&] { return counts(WorkKind::Encryption).failed == Dropped; }, 120s))
       << counts(WorkKind::Encryption).failed;
   EXPECT_EQ(counts(WorkKind::Encryption).queued, Dropped);
+  EXPECT_TRUE(wait_for_logs("ERROR: no valid binding available on encrypt of ", Dropped));
   EXPECT_EQ(log_count("ERROR: no valid binding available on encrypt of "), static_cast<std::size_t>(Dropped));
   EXPECT_EQ(log_count("was not passed on"), 0u);
 }

@@ -32,7 +32,8 @@ TEST(WorkText, SaysWhatIsQueuedDoneFailedAndCancelledAndWhatRuns) {
   counts.running = 0;
   counts.failed = 3;
   counts.cancelled = 11'342;
-  EXPECT_EQ(work_text(counts), "0 queued, 1,000 done, 3 failed, 11,342 cancelled, 1.2 MB of 30.0 MB");
+  counts.bytesCancelled = 28'000'000;
+  EXPECT_EQ(work_text(counts), "0 queued, 1,000 done, 3 failed, 11,342 cancelled, 1.2 MB of 2.0 MB");
 }
 
 class StatusLine : public UiTest {
