@@ -149,5 +149,18 @@ TEST_F(WorkProgressTest, ADropOfTenThousandFilesLosesNone) {
   EXPECT_EQ(log_count("was not passed on"), 0u);
 }
 
+// The hand-off may be waiting for room in the bus as the program ends: it
+// must let the services stop without delay.
+TEST_F(WorkProgressTest, TheServicesStopWhileADropIsBeingHandedOn) {
+  start_drive();
+  std::vector<fs::path> files;
+  for (int file = 0; file < 10'000; ++file) files.push_back(temp_.path() / "outside" / fmt::format("{:05}", file));
+  context_->dropHandOff.hand_off(DropKind::Encrypt, files, home().string());
+  ASSERT_TRUE(eventually([&] { return counts(WorkKind::Encryption).failed > 0; }));
+  const auto stopping = std::chrono::steady_clock::now();
+  context_.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - stopping, 2s);
+}
+
 }  // namespace
 }  // namespace morva::test
