@@ -37,8 +37,8 @@ struct FanOutTags {
 
 // Hands one file, counted as queued already, on as a request (paced, with a
 // ticket of the generation of the work it comes from: queued_requests.h)
-// into `folder`; a file that cannot be handed
-// on is named in an "ERROR: " line with the reason and counts as failed.
+// into `folder`; a file that cannot be handed on is named in an "ERROR: "
+// line with the reason and counts as failed.
 void hand_on_file(ServiceContext& context, Generation generation, const FanOutTags& tags, const std::string& file,
                   const std::string& folder);
 
