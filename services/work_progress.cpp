@@ -30,6 +30,7 @@ void WorkProgress::start_file(WorkKind kind, const std::string& file) {
   std::lock_guard lock(mutex_);
   ++of(kind).running;
   of(kind).currentFile = file;
+  of(kind).currentKind = kind;
   lastStarted_ = kind;
 }
 
@@ -67,6 +68,7 @@ WorkCounts WorkProgress::total() const {
   WorkCounts total;
   for (const WorkCounts& counts : counts_) total += counts;
   total.currentFile = counts_[static_cast<std::size_t>(lastStarted_)].currentFile;
+  total.currentKind = lastStarted_;
   return total;
 }
 

@@ -15,6 +15,7 @@
 
 namespace morva {
 
+// Drag-outs are counted by whatever renders them, with the calls below.
 enum class WorkKind : std::size_t { Encryption, Decryption, Copy, DragOut };
 inline constexpr std::size_t WorkKindCount = 4;
 
@@ -25,9 +26,10 @@ struct WorkCounts {
   std::int64_t failed = 0;
   std::int64_t cancelled = 0;
   std::uint64_t bytesQueued = 0;
-  std::uint64_t bytesDone = 0;       // of the files done
-  std::uint64_t bytesCancelled = 0;  // of the files cancelled
-  std::string currentFile;           // the file started last
+  std::uint64_t bytesDone = 0;                  // of the files done
+  std::uint64_t bytesCancelled = 0;             // of the files cancelled
+  std::string currentFile;                      // the file started last
+  WorkKind currentKind = WorkKind::Encryption;  // the work on that file
 
   // Files known but neither settled nor started.
   std::int64_t waiting() const;

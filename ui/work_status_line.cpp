@@ -34,6 +34,16 @@ std::string bytes_text(std::uint64_t bytes) {
       .toStdString();
 }
 
+const char* work_verb(WorkKind kind) {
+  switch (kind) {
+    case WorkKind::Encryption: return "encrypting";
+    case WorkKind::Decryption: return "decrypting";
+    case WorkKind::Copy: return "copying";
+    case WorkKind::DragOut: return "dragging out";
+  }
+  return "working on";
+}
+
 WorkCounts since(const WorkCounts& now, const WorkCounts& start) {
   WorkCounts run = now;
   run.queued -= start.queued;
@@ -56,7 +66,8 @@ std::string work_text(const WorkCounts& counts) {
   text +=
       fmt::format(", {} of {}", bytes_text(counts.bytesDone), bytes_text(counts.bytesQueued - counts.bytesCancelled));
   if (counts.running > 0 && !counts.currentFile.empty())
-    text += ": " + std::filesystem::path(counts.currentFile).filename().string();
+    text += fmt::format("; {} {}", work_verb(counts.currentKind),
+                        std::filesystem::path(counts.currentFile).filename().string());
   return text;
 }
 

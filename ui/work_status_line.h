@@ -24,7 +24,8 @@ namespace morva {
 
 struct ServiceContext;
 
-// "9,880 queued, 120 done, 3 failed, 5 cancelled, 1.2 MB of 30.0 MB: a.txt",
+// "9,880 queued, 120 done, 3 failed, 5 cancelled, 1.2 MB of 30.0 MB;
+// encrypting a.txt",
 // the bytes done of those not cancelled; failed and cancelled only when there
 // are any, the file started last only while one runs. "No file work" before
 // any.

@@ -28,7 +28,9 @@ TEST(WorkText, SaysWhatIsQueuedDoneFailedAndCancelledAndWhatRuns) {
   counts.bytesQueued = 30'000'000;
   counts.bytesDone = 1'200'000;
   counts.currentFile = "/outside/photos/a.jpg";
-  EXPECT_EQ(work_text(counts), "11,343 queued, 1,000 done, 1.2 MB of 30.0 MB: a.jpg");
+  EXPECT_EQ(work_text(counts), "11,343 queued, 1,000 done, 1.2 MB of 30.0 MB; encrypting a.jpg");
+  counts.currentKind = WorkKind::Copy;
+  EXPECT_EQ(work_text(counts), "11,343 queued, 1,000 done, 1.2 MB of 30.0 MB; copying a.jpg");
   counts.running = 0;
   counts.failed = 3;
   counts.cancelled = 11'342;
