@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "drive_fixture.h"
@@ -139,7 +140,7 @@ TEST_F(WorkProgressTest, ADropOfTenThousandFilesLosesNone) {
   std::vector<fs::path> files;
   for (int file = 0; file < Dropped; ++file) files.push_back(outside_file(fmt::format("{:05}", file), ""));
   const auto handedOff = std::chrono::steady_clock::now();
-  context_->dropHandOff.hand_off(DropKind::Encrypt, files, home().string());
+  context_->dropHandOff.hand_off(DropKind::Encrypt, std::move(files), home().string());
   EXPECT_LT(std::chrono::steady_clock::now() - handedOff, std::chrono::milliseconds(50));
   ASSERT_TRUE(eventually([&] { return counts(WorkKind::Encryption).failed == Dropped; }, 120s))
       << counts(WorkKind::Encryption).failed;
