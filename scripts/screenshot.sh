@@ -2,10 +2,11 @@
 # Takes the README's pictures, docs/window.png and docs/entropy_explorer.png:
 # starts the window under a virtual X server with a window manager, on a
 # scratch home folder with two keypics and two drive folders, binds a keypic
-# with a PIN typed into the binding dialog, encrypts four files into the drive
-# and photographs the window with its frame; then opens the Entropy Explorer
+# with a PIN typed into the binding dialog, encrypts four files and a folder of
+# many scans into the drive and photographs the window with its frame while the
+# scans are still being encrypted, so that the status line shows the work; then opens the Entropy Explorer
 # on that keypic, harvests with the same PIN and photographs it.
-#   scripts/screenshot.sh [BUILD_DIR]
+#   [SCREENSHOT_DISPLAY=N] scripts/screenshot.sh [BUILD_DIR]
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-"$root/build"}
@@ -19,8 +20,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A display number that no X server holds.
-display=99
+# A display number that no X server holds, from SCREENSHOT_DISPLAY on (99).
+display=${SCREENSHOT_DISPLAY:-99}
 while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
 Xvfb ":$display" -screen 0 1400x1000x24 -nolisten tcp >/dev/null 2>&1 &
 pids+=($!)
@@ -43,10 +44,14 @@ printf 'Milk, bread, olives, lemons\n' > "$work/outside/shopping list.txt"
 seq 1 40000 | sed 's/$/,4711.00,paid/' > "$work/outside/invoices 2024.csv"
 convert -size 640x480 gradient:skyblue-navy -depth 8 "$work/outside/holiday.jpg"
 head -c 1234567 /dev/urandom > "$work/outside/backup.tar.gz"
+# Enough scans that their encryption is still under way when the picture is taken.
+mkdir -p "$work/outside/Scans"
+for scan in $(seq -w 1 400); do head -c 1000000 /dev/urandom > "$work/outside/Scans/scan-$scan.bin"; done
 
 # The key engine's reports on standard error are of no interest here.
 mkdir -p "$work/scene" "$root/docs"
-"$build/tests/ui/window_scene" "$work/scene" "$work/outside"/* 2>"$work/scene.log" &
+# The folder last, so that the four files are in before its scans queue up.
+"$build/tests/ui/window_scene" "$work/scene" "$work/outside"/*.* "$work/outside/Scans" 2>"$work/scene.log" &
 scene=$!
 pids+=("$scene")
 

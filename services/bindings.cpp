@@ -42,6 +42,8 @@ BindingLookup find_binding(ServiceContext& context, std::string_view folder, boo
       if (now < binding.expiry) {
         if (probe) {
           BindingLookup answer;
+          answer.expiry = binding.expiry;
+          answer.folder = entry->first;
           answer.found = true;
           return answer;
         }

@@ -12,6 +12,7 @@
 #include "services/folder_fan_out.h"
 #include "services/main_window.h"
 #include "services/no_overwrite_copy.h"
+#include "services/queued_requests.h"
 #include "services/service_context.h"
 #include "services/service_log.h"
 #include "services/source_file.h"
@@ -23,21 +24,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr FanOutTags CopyTags{"CopyFileSrc", "CopyFileDst"};
+constexpr FanOutTags CopyTags{"CopyFileSrc", "CopyFileDst", CopyFileSubscription, WorkKind::Copy};
 
-void expand_copy(const ServiceContext& context, std::stop_token stop, const std::string& source,
+// True: a file handed on is accounted for from here on.
+bool expand_copy(ServiceContext& context, std::stop_token stop, Generation generation, const std::string& source,
                  const std::string& destination) {
   require_no_link_out_of_drive(context, source, "nothing copied");
   if (checked::is_folder(source)) {
     if (holds_only_encrypted(context, source))
-      fan_out_folder(context, stop, source, destination, CopyTags);
+      fan_out_folder(context, stop, generation, source, destination, CopyTags);
     else
       publish_log(fmt::format("ERROR: folder '{}' NOT previously encrypted by MorvaDrive!", source));
   } else if (looks_encrypted(source)) {
-    hand_on_file(CopyTags, source, destination);
+    hand_on_file(context, generation, CopyTags, source, destination);
   } else {
     publish_log(fmt::format("ERROR: file '{}' NOT previously encrypted by MorvaDrive!", source));
+    return false;
   }
+  return true;
 }
 
 void copy_with_time(const ServiceContext& context, const fs::path& source, const std::string& destination,
@@ -50,7 +54,8 @@ void copy_with_time(const ServiceContext& context, const fs::path& source, const
     if (const auto window = main_window()) window->InsertFileItem(target, false);
 }
 
-void copy_file(const ServiceContext& context, const std::string& source, const std::string& destination) {
+// True when the file was copied.
+bool copy_file(const ServiceContext& context, const std::string& source, const std::string& destination) {
   require_inside_drive(context, destination, "nothing copied");
   const fs::path sourcePath(source);
   require_no_link_out_of_drive(context, sourcePath, "nothing copied");
@@ -58,9 +63,11 @@ void copy_file(const ServiceContext& context, const std::string& source, const s
   require_new_drive_entry(target, "nothing copied");
   try {
     copy_with_time(context, sourcePath, destination, target);
+    return true;
   } catch (const std::exception& error) {
     publish_log("ERROR: VELT exception:" + std::string(error.what()));
   }
+  return false;
 }
 
 }  // namespace
@@ -68,7 +75,10 @@ void copy_file(const ServiceContext& context, const std::string& source, const s
 void copy_unknown_worker(std::stop_token stop, ServiceContext& context) {
   run_worker_loop(stop, context.subscriptions[CopyUnknownSubscription].queue,
                   text_pair_handler([&context, stop](const std::string& source, const std::string& destination) {
-                    expand_copy(context, stop, source, destination);
+                    expand_dropped_entry(context, CopyUnknownSubscription, WorkKind::Copy, source,
+                                         [&](Generation generation) {
+                                           return expand_copy(context, stop, generation, source, destination);
+                                         });
                   }),
                   log_failure_with("ERROR: "));
 }
@@ -76,7 +86,9 @@ void copy_unknown_worker(std::stop_token stop, ServiceContext& context) {
 void copy_file_worker(std::stop_token stop, ServiceContext& context) {
   run_worker_loop(stop, context.subscriptions[CopyFileSubscription].queue,
                   text_pair_handler([&context](const std::string& source, const std::string& destination) {
-                    copy_file(context, source, destination);
+                    if (take_request(context, CopyFileSubscription, source, WorkKind::Copy))
+                      run_counted(context.progress, WorkKind::Copy, source,
+                                  [&] { return copy_file(context, source, destination); });
                   }),
                   log_failure_with("ERROR: "));
 }

@@ -14,6 +14,7 @@
 #include "services/file_work_pool.h"
 #include "services/folder_fan_out.h"
 #include "services/main_window.h"
+#include "services/queued_requests.h"
 #include "services/service_context.h"
 #include "services/service_log.h"
 #include "services/source_file.h"
@@ -25,15 +26,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr FanOutTags EncryptionTags{"EncryptFileSrc", "EncryptFileDst"};
+constexpr FanOutTags EncryptionTags{"EncryptFileSrc", "EncryptFileDst", EncryptFileSubscription, WorkKind::Encryption};
 
-void expand_drop(const ServiceContext& context, std::stop_token stop, const std::string& source,
+// True: a file handed on is accounted for from here on.
+bool expand_drop(ServiceContext& context, std::stop_token stop, Generation generation, const std::string& source,
                  const std::string& destination) {
   require_no_link_out_of_drive(context, source, "nothing encrypted");
   if (checked::is_folder(source))
-    fan_out_folder(context, stop, source, destination, EncryptionTags);
+    fan_out_folder(context, stop, generation, source, destination, EncryptionTags);
   else
-    hand_on_file(EncryptionTags, source, destination);
+    hand_on_file(context, generation, EncryptionTags, source, destination);
+  return true;
 }
 
 // Encrypts with the binding found; the output replaces an earlier drive
@@ -83,22 +86,34 @@ bool encrypt_into_drive_folder(ServiceContext& context, const std::string& sourc
 void encrypt_unknown_worker(std::stop_token stop, ServiceContext& context) {
   run_worker_loop(stop, context.subscriptions[EncryptUnknownSubscription].queue,
                   text_pair_handler([&context, stop](const std::string& source, const std::string& destination) {
-                    expand_drop(context, stop, source, destination);
+                    expand_dropped_entry(context, EncryptUnknownSubscription, WorkKind::Encryption, source,
+                                         [&](Generation generation) {
+                                           return expand_drop(context, stop, generation, source, destination);
+                                         });
                   }),
                   log_failure_with("ERROR: "));
 }
 
 // Each file is encrypted on a thread of the pool; each looks up its binding
 // when its turn comes. Files taken from the queue are finished before the
-// worker ends.
+// worker ends, except those that a Cancel drops from the pool's backlog.
 void encrypt_file_worker(std::stop_token stop, ServiceContext& context) {
   FileWorkPool files(file_work_threads(), log_failure_with("ERROR: "));
-  run_worker_loop(
-      stop, context.subscriptions[EncryptFileSubscription].queue,
-      text_pair_handler([&context, &files](const std::string& source, const std::string& destination) {
-        files.submit([&context, source, destination] { encrypt_into_drive_folder(context, source, destination); });
-      }),
-      log_failure_with("ERROR: "));
+  run_worker_loop(stop, context.subscriptions[EncryptFileSubscription].queue,
+                  text_pair_handler([&context, &files](const std::string& source, const std::string& destination) {
+                    const auto generation =
+                        take_request(context, EncryptFileSubscription, source, WorkKind::Encryption);
+                    if (!generation) return;
+                    files.submit([&context, source, destination, generation = *generation] {
+                      if (cancelled_since(context, generation)) {
+                        context.progress.cancel_queued_file(WorkKind::Encryption, file_bytes(source));
+                        return;
+                      }
+                      run_counted(context.progress, WorkKind::Encryption, source,
+                                  [&] { return encrypt_into_drive_folder(context, source, destination); });
+                    });
+                  }),
+                  log_failure_with("ERROR: "));
 }
 
 }  // namespace morva

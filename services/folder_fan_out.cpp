@@ -10,7 +10,7 @@
 #include "services/drive_bounds.h"
 #include "services/drive_paths.h"
 #include "services/main_window.h"
-#include "services/paced_requests.h"
+#include "services/service_context.h"
 #include "services/service_log.h"
 
 namespace morva {
@@ -25,14 +25,25 @@ struct PendingFolder {
   fs::path destination;
 };
 
+// One walk: where its files go, and what ends it early.
+struct Walk {
+  ServiceContext& context;
+  std::stop_token stop;
+  Generation generation;
+  const FanOutTags& tags;
+
+  bool ending() const { return stop.stop_requested() || cancelled_since(context, generation); }
+};
+
 // Hands one entry on: a file as a request, a folder onto the walk's list.
-void pass_on(const fs::path& entry, const PendingFolder& visited, const fs::path& resolvedSource,
-             const fs::path& folder, const FanOutTags& tags, std::deque<PendingFolder>& pending) {
+void pass_on(const Walk& walk, const fs::path& entry, const PendingFolder& visited, const fs::path& resolvedSource,
+             const fs::path& folder, std::deque<PendingFolder>& pending) {
   if (entry.filename() == ".keypics") {
     publish_log(fmt::format("Skipping keypic folder {}: keypics come into the drive through the keypic view only",
                             entry.string()));
   } else if (!checked::is_folder(entry, "directory_entry::status")) {
-    hand_on_file(tags, entry.string(), folder.string());
+    walk.context.progress.queue_file(walk.tags.kind, file_bytes(entry));
+    hand_on_file(walk.context, walk.generation, walk.tags, entry.string(), folder.string());
   } else if (lies_within(resolvedSource, entry)) {
     publish_log(
         fmt::format("ERROR: folder '{}' leads back into '{}' and is skipped", entry.string(), visited.source.string()));
@@ -43,8 +54,8 @@ void pass_on(const fs::path& entry, const PendingFolder& visited, const fs::path
 
 // Recreates one folder in its destination and passes its entries on. A
 // failure of one entry is that entry's ERROR line; the others go on.
-void visit(const ServiceContext& context, std::stop_token stop, const PendingFolder& visited, const FanOutTags& tags,
-           std::deque<PendingFolder>& pending) {
+void visit(const Walk& walk, const PendingFolder& visited, std::deque<PendingFolder>& pending) {
+  const ServiceContext& context = walk.context;
   const fs::path folder = visited.destination / entry_name(visited.source);
   require_inside_drive(context, folder, "nothing created");
   require_new_drive_entry(folder, "nothing created");
@@ -60,9 +71,9 @@ void visit(const ServiceContext& context, std::stop_token stop, const PendingFol
 
   const fs::path resolvedSource = checked::canonical(visited.source);
   for (const fs::path& entry : checked::folder_entries(visited.source)) {
-    if (stop.stop_requested()) return;
+    if (walk.ending()) return;
     try {
-      pass_on(entry, visited, resolvedSource, folder, tags, pending);
+      pass_on(walk, entry, visited, resolvedSource, folder, pending);
     } catch (const std::exception& error) {
       log_not_passed_on(entry.string(), error.what());
     }
@@ -71,20 +82,40 @@ void visit(const ServiceContext& context, std::stop_token stop, const PendingFol
 
 }  // namespace
 
-void hand_on_file(const FanOutTags& tags, const std::string& file, const std::string& folder) {
+void hand_on_file(ServiceContext& context, Generation generation, const FanOutTags& tags, const std::string& file,
+                  const std::string& folder) {
   try {
-    publish_request({rms::Event(tags.fileSource, file), rms::Event(tags.fileDestination, folder)});
+    publish_ticketed_request(context, tags.fileQueue, generation,
+                             {rms::Event(tags.fileSource, file), rms::Event(tags.fileDestination, folder)}, file);
   } catch (const std::exception& error) {
     log_not_passed_on(file, error.what());
+    context.progress.fail_queued_file(tags.kind);
   }
 }
 
-void fan_out_folder(const ServiceContext& context, std::stop_token stop, const std::string& source,
+void expand_dropped_entry(ServiceContext& context, SubscriptionIndex subscription, WorkKind kind,
+                          const std::string& source, const DroppedEntryExpansion& expand) {
+  const bool file = counts_as_file(source);
+  const std::optional<Generation> generation =
+      take_request(context, subscription, source, file ? std::optional(kind) : std::nullopt);
+  if (!generation) return;
+  bool accounted = false;
+  try {
+    accounted = expand(*generation);
+  } catch (...) {
+    if (file) context.progress.fail_queued_file(kind);
+    throw;
+  }
+  if (file && !accounted) context.progress.fail_queued_file(kind);
+}
+
+void fan_out_folder(ServiceContext& context, std::stop_token stop, Generation generation, const std::string& source,
                     const std::string& destination, const FanOutTags& tags) {
+  const Walk walk{context, stop, generation, tags};
   std::deque<PendingFolder> pending{{fs::path(source), fs::path(destination)}};
-  while (!pending.empty() && !stop.stop_requested()) {
+  while (!pending.empty() && !walk.ending()) {
     try {
-      visit(context, stop, pending.front(), tags, pending);
+      visit(walk, pending.front(), pending);
     } catch (const std::exception& error) {
       publish_log("ERROR: " + std::string(error.what()));
     }

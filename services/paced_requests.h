@@ -9,14 +9,17 @@
 // room, until the receivers catch up.
 //
 // Waiting cannot close a cycle, because:
-// - only workers publish paced, never the window's thread: workers wait for
-//   the window (main_window.h), so the window never waits for them;
+// - only workers and the drop hand-off (drop_hand_off.h) publish paced,
+//   never the window's thread: workers wait for the window (main_window.h),
+//   so the window never waits for them, and the window only hands a drop's
+//   list to the hand-off's own list;
 // - no worker hands requests to its own queue: a folder walk keeps the
 //   folders still to visit itself (folder_fan_out.h);
-// - requests are handed on one way only, down these chains: dropped file or
-//   folder -> file encryption; file or folder to copy -> file copy; folder
-//   opening -> keypic decode -> keypic shrink -> keypic icon, and decode ->
-//   keypic delete; clipboard paste -> keypic copy and keypic decode. No
+// - requests are handed on one way only, down these chains: drop hand-off
+//   -> dropped file or folder -> file encryption; drop hand-off -> file or
+//   folder to copy -> file copy; folder opening -> keypic decode -> keypic
+//   shrink -> keypic icon, and decode -> keypic delete; clipboard paste ->
+//   keypic copy and keypic decode. Nothing waits for the hand-off. No
 //   worker waits for one higher up its chain; the last of each chain waits
 //   only for the window and for the files it works on, the file encryption
 //   worker also for its file threads (file_work_pool.h), which wait only

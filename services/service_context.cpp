@@ -64,9 +64,11 @@ void start_services(ServiceContext& context, std::string_view homeFolder) {
   context.keyCache.start_sweeping([&context] { return ticks_since_1970(context.clock()); }, KeyCacheSweepPeriod);
   for (std::size_t index = 0; index < SubscriptionCount; ++index)
     context.subscriptions[index].worker = std::jthread(table[index].worker, std::ref(context));
+  context.dropHandOff.start(context);
 }
 
 void stop_services(ServiceContext& context) {
+  context.dropHandOff.stop();
   for (Subscription& subscription : context.subscriptions) {
     subscription.worker.request_stop();
     rms::close(subscription.queue);
@@ -79,8 +81,9 @@ ServiceContext::~ServiceContext() {
   // Closing first lets a context that was never stopped end its workers
   // instead of joining threads that wait on open queues.
   stop_services(*this);
-  // It logs through the queues, which are released below.
+  // They log and publish through the queues, which are released below.
   unfinishedFilesSweep = std::jthread();
+  dropHandOff.join();
   for (auto subscription = subscriptions.rbegin(); subscription != subscriptions.rend(); ++subscription) {
     subscription->worker = std::jthread();  // requests stop and joins
     rms::release(subscription->queue);

@@ -27,11 +27,14 @@
 #include "bus/rms_lock.h"
 #include "engine/pixel_image.h"
 #include "services/bindings.h"
+#include "services/drop_hand_off.h"
 #include "services/handed_out_files.h"
 #include "services/key_cache.h"
 #include "services/main_window.h"
 #include "services/owned_handles.h"
+#include "services/queued_requests.h"
 #include "services/subscription_table.h"
+#include "services/work_progress.h"
 
 namespace morva {
 
@@ -102,6 +105,16 @@ struct ServiceContext {
   // arena is made once per process. Tests that fill the bus make it small.
   std::uint32_t busPages = rms::TotalPages;
 
+  // What the file work is doing, for the window's status line.
+  WorkProgress progress;
+  // The generation of the requests being queued; each Cancel starts a new
+  // one. Beside each queue of file work, the tickets of its requests
+  // (queued_requests.h).
+  std::atomic<Generation> generation{0};
+  std::array<RequestTickets, SubscriptionCount> requestTickets;
+  // Drops on their way from the window to the workers.
+  DropHandOff dropHandOff;
+
   // The current time for binding expiries and log lines. Tests replace it
   // before start_services.
   std::function<std::chrono::system_clock::time_point()> clock = [] { return std::chrono::system_clock::now(); };
@@ -115,7 +128,8 @@ struct ServiceContext {
 //  - initialises the bus (once per process), creates the queues of the
 //    subscription table in table order, starts removing the temporary files
 //    that writes of an earlier run left unfinished in the drive (logging
-//    each; it goes on beside the workers), then starts the workers.
+//    each; it goes on beside the workers), then starts the workers and the
+//    drop hand-off.
 // Throws std::filesystem::filesystem_error "absolute", "exists",
 // "create_directory" or "current_path(const path&)", the bus's
 // initialisation error, std::runtime_error when a queue cannot be created,

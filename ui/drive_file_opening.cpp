@@ -25,7 +25,9 @@ void open_drive_file(ServiceContext& context, const std::filesystem::path& sourc
   handOut.save_manifest();
   const std::filesystem::path copy = handOut.path() / source.filename();
   KeyEngine engine;
-  if (!decrypt_file(context, source.string(), engine, copy.string())) {
+  context.progress.queue_file(WorkKind::Decryption, file_bytes(source));
+  if (!run_counted(context.progress, WorkKind::Decryption, source.string(),
+                   [&] { return decrypt_file(context, source.string(), engine, copy.string()); })) {
     publish_log(fmt::format("Decrypt of {} FAILED!", source.string()));
     return;
   }

@@ -28,6 +28,7 @@
 #include "ui/reporting_failures.h"
 #include "ui/text_locale.h"
 #include "ui/velt_bind_dlg.h"
+#include "ui/work_status_line.h"
 
 namespace morva {
 
@@ -79,6 +80,9 @@ VeltDlg::VeltDlg(ServiceContext& context, QWidget* parent) : QDialog(parent), co
   logPane_->setGeometry(units.rect(7, 343, 746, 80));
   folderTree_ = new FolderTree(this, driveIcon);
   folderTree_->setGeometry(units.rect(7, 7, 112, 328));
+  // Beside OK and Cancel, under the views and the log.
+  statusLine_ = new WorkStatusLine(context_, this);
+  statusLine_->setGeometry(units.rect(7, 430, 636, 14));
 
   connect(folderTree_, &QTreeWidget::currentItemChanged, this,
           [this](QTreeWidgetItem* current) { OnTvnSelchangedFolderTree(current); });

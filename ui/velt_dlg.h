@@ -1,8 +1,9 @@
 #pragma once
 
-// The main window: folder tree, keypic view, file view and log pane at
-// fixed places, the caption naming the folder shown, and OK and Cancel, which
-// end the program (so do Enter, Escape and closing the window).
+// The main window: folder tree, keypic view, file view, log pane and the
+// status line of the drive's work at fixed places, the caption naming the
+// folder shown, and OK and Cancel, which end the program (so do Enter,
+// Escape and closing the window).
 //
 // The operations that the drive services call (see services/main_window.h)
 // are methods here that must run on the window's thread; MainWindowBridge
@@ -34,6 +35,7 @@ class LogPane;
 enum class MenuPlace;
 struct ServiceContext;
 class VeltDropTarget;
+class WorkStatusLine;
 
 class VeltDlg : public QDialog {
  public:
@@ -98,6 +100,7 @@ class VeltDlg : public QDialog {
   KeypicView& keypicView() const { return *keypicView_; }
   FileView& fileView() const { return *fileView_; }
   LogPane& logPane() const { return *logPane_; }
+  WorkStatusLine& statusLine() const { return *statusLine_; }
 
  private:
   void OnTvnSelchangedFolderTree(QTreeWidgetItem* item);
@@ -127,6 +130,7 @@ class VeltDlg : public QDialog {
   QPointer<QDrag> dragSource;
   LogPane* logPane_;
   FolderTree* folderTree_;
+  WorkStatusLine* statusLine_;
 };
 
 }  // namespace morva

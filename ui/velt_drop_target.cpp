@@ -6,6 +6,7 @@
 
 #include "bus/queue.h"
 #include "services/bindings.h"
+#include "services/service_context.h"
 #include "services/service_log.h"
 #include "ui/copy_here_menu.h"
 #include "ui/dropped_files.h"
@@ -56,19 +57,6 @@ bool shows_name(const QWidget& widget, const std::string& name) {
   for (int row = 0; row < model.rowCount(); ++row)
     if (name_bytes_of(model.index(row, 0).data(NameBytesRole)) == name) return true;
   return false;
-}
-
-// Publishes one request pair per file, each pair kept together. A file
-// whose pair finds no room in the bus is named in the log; this thread
-// never waits for room.
-void publish_pairs(const char* sourceTag, const char* destinationTag, const std::vector<fs::path>& files) {
-  const std::string folder = fs::current_path().string();
-  for (const fs::path& file : files) {
-    const std::string source = file.string();
-    reporting_failures_of(source, [&] {
-      rms::publish_group({rms::Event(sourceTag, source), rms::Event(destinationTag, folder)});
-    });
-  }
 }
 
 }  // namespace
@@ -144,7 +132,7 @@ bool VeltDropTarget::OnDropEx(const QDropEvent& event) {
       copied = true;
     } else if (encryptOnDrop) {
       if (validBinding())
-        publish_pairs("EncryptUnknownSrc", "EncryptUnknownDst", dropped_files(*event.mimeData()));
+        context_.dropHandOff.hand_off(DropKind::Encrypt, dropped_files(*event.mimeData()), fs::current_path().string());
       else
         publish_log("ERROR: no valid binding available on drop!");
       copied = true;
@@ -172,7 +160,7 @@ bool VeltDropTarget::dropForCopying(const QDropEvent& event) const {
     publish_log("VeltOleDropTarget::OnDropEx(): drop was canceled or errored out!");
     return false;
   }
-  publish_pairs("CopyUnknownSrc", "CopyUnknownDst", dropped_files(*event.mimeData()));
+  context_.dropHandOff.hand_off(DropKind::Copy, dropped_files(*event.mimeData()), fs::current_path().string());
   return true;
 }
 

@@ -14,10 +14,10 @@
 //
 // File view, left button: the dropped files are encrypted into the folder
 // shown, "EncryptUnknownSrc" (canonical path) and "EncryptUnknownDst" (the
-// folder) per file. The drag is accepted only while a valid binding governs
-// the folder; the binding is asked again on the drop, and one that expired
-// in between gives "ERROR: no valid binding available on drop!" instead.
-// File view, right button: after "Copy here" (ask_copy_here) the files are
+// folder) per file, published by the drop hand-off of the services
+// (services/drop_hand_off.h) so that this thread never waits for the bus. The drag is accepted only while a valid
+// binding governs the folder; the binding is asked again on the drop, and one that expired in between gives "ERROR: no
+// valid binding available on drop!" instead. File view, right button: after "Copy here" (ask_copy_here) the files are
 // copied as they are stored, "CopyUnknownSrc" and "CopyUnknownDst" per
 // file; otherwise "VeltOleDropTarget::OnDropEx(): drop was canceled or
 // errored out!".

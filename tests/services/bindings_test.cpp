@@ -96,14 +96,14 @@ TEST_F(FindBindingTest, AFullLookupInTheLastTenSecondsExtendsOnce) {
   EXPECT_EQ(lookup(y_).expiry, in_seconds(10));
 }
 
-TEST_F(FindBindingTest, AProbeOnlyAnswersWhetherABindingExists) {
+TEST_F(FindBindingTest, AProbeNamesTheBindingWithoutItsSecretsAndExtendsNothing) {
   bind(x_, "secret", in_seconds(9));
   const BindingLookup probe = lookup(z_, true);
   EXPECT_TRUE(probe.found);
-  EXPECT_EQ(probe.expiry, 0);
+  EXPECT_EQ(probe.expiry, in_seconds(9));
   EXPECT_EQ(probe.pin, "");
   EXPECT_EQ(probe.keypic, "");
-  EXPECT_EQ(probe.folder, "");
+  EXPECT_EQ(probe.folder, x_.string());
   EXPECT_EQ(expiry_of(x_), in_seconds(9));
   EXPECT_FALSE(lookup(home(), true).found);
 }

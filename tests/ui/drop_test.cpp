@@ -1,11 +1,16 @@
+#include <fmt/format.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDropEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QUrl>
 #include <chrono>
 #include <functional>
@@ -16,7 +21,10 @@
 
 #include "bus/arena.h"
 #include "services/bindings.h"
+#include "services/service_context.h"
 #include "test_pictures.h"
+#include "ui/text_locale.h"
+#include "ui/work_status_line.h"
 #include "ui_fixture.h"
 
 namespace morva::test {
@@ -144,6 +152,28 @@ class Drop : public UiTest {
     return outcome;
   }
 
+  // The events published since the last take, gathered until `count` of
+  // them have a tag that begins with the prefix: the drop hand-off publishes
+  // a drop's requests after the drop has returned.
+  static std::vector<BusEvent> events_until(BusRecorder& recorder, const std::string& prefix, std::size_t count) {
+    std::vector<BusEvent> events;
+    std::size_t matching = 0;
+    wait_until([&] {
+      for (BusEvent& event : recorder.take()) {
+        matching += event.tag.starts_with(prefix);
+        events.push_back(std::move(event));
+      }
+      return matching >= count;
+    });
+    return events;
+  }
+
+  static std::vector<BusEvent> requests_until(BusRecorder& recorder, const std::string& prefix, std::size_t count) {
+    std::vector<BusEvent> requests = events_until(recorder, prefix, count);
+    std::erase_if(requests, [&](const BusEvent& event) { return !event.tag.starts_with(prefix); });
+    return requests;
+  }
+
   static std::size_t count_of(const std::vector<BusEvent>& events, const std::string& text) {
     std::size_t count = 0;
     for (const BusEvent& event : events) count += event.tag == "Log" && std::get<std::string>(event.value) == text;
@@ -222,14 +252,15 @@ TEST_F(Drop, ALeftDropOnTheFileViewEncryptsWithAValidBinding) {
     BusRecorder recorder;
     const Outcome outcome = drag_and_drop(file_target(), *data, buttons);
     EXPECT_TRUE(outcome.entered && outcome.moved && outcome.dropped);
-    EXPECT_EQ(tagged_texts(recorder.take("EncryptUnknown")), (TaggedTexts{{"EncryptUnknownSrc", a.string()},
-                                                                          {"EncryptUnknownDst", folder_},
-                                                                          {"EncryptUnknownSrc", b.string()},
-                                                                          {"EncryptUnknownDst", folder_}}));
+    EXPECT_EQ(tagged_texts(requests_until(recorder, "EncryptUnknown", 4)),
+              (TaggedTexts{{"EncryptUnknownSrc", a.string()},
+                           {"EncryptUnknownDst", folder_},
+                           {"EncryptUnknownSrc", b.string()},
+                           {"EncryptUnknownDst", folder_}}));
   }
 }
 
-TEST_F(Drop, FilesWhoseRequestsFindNoRoomInTheBusAreNamedInTheLog) {
+TEST_F(Drop, ADropWhoseRequestsFindNoRoomInTheBusWaitsForRoomAndLosesNoFile) {
   bind_home(std::chrono::minutes(10));
   const fs::path a = outside_file("a.txt");
   const fs::path b = outside_file("b.txt");
@@ -244,9 +275,39 @@ TEST_F(Drop, FilesWhoseRequestsFindNoRoomInTheBusAreNamedInTheLog) {
   EXPECT_TRUE(drag_and_drop(file_target(), *file_list({a, b}), Qt::LeftButton).dropped);
   for (const rms::RMsHandle block : blocks) rms::free_block(block);
   for (const std::uint32_t page : pages) rms::free_page(page);
-  for (const fs::path& file : {a, b})
-    EXPECT_TRUE(wait_for_log("ERROR: '" + file.string() + "' was not passed on: ")) << log_text();
-  EXPECT_TRUE(recorder.take("EncryptUnknown").empty());
+  EXPECT_EQ(tagged_texts(requests_until(recorder, "EncryptUnknown", 4)), (TaggedTexts{{"EncryptUnknownSrc", a.string()},
+                                                                                      {"EncryptUnknownDst", folder_},
+                                                                                      {"EncryptUnknownSrc", b.string()},
+                                                                                      {"EncryptUnknownDst", folder_}}));
+  EXPECT_EQ(log_text().find("was not passed on"), std::string::npos) << log_text();
+}
+
+// The window's thread only hands the list over; the status line counts the
+// files as the services take them, and its Cancel drops those that wait.
+TEST_F(Drop, ADropOfTenThousandFilesLeavesTheWindowAtOnceAndItsCancelDropsWhatWaits) {
+  constexpr std::int64_t Dropped = 10'000;
+  bind_home(std::chrono::minutes(10));
+  std::vector<fs::path> files;
+  for (std::int64_t file = 0; file < Dropped; ++file) files.push_back(outside_file(fmt::format("{:05}.txt", file)));
+  const auto data = file_list(files);
+  const auto dropping = std::chrono::steady_clock::now();
+  EXPECT_TRUE(drag_and_drop(file_target(), *data, Qt::LeftButton).dropped);
+  EXPECT_LT(std::chrono::steady_clock::now() - dropping, std::chrono::milliseconds(500));
+
+  const WorkProgress& progress = context().progress;
+  ASSERT_TRUE(wait_until([&] { return progress.counts(WorkKind::Encryption).queued == Dropped; }));
+  dialog().statusLine().refresh();
+  EXPECT_FALSE(dialog().statusLine().progressBar().isHidden());
+  dialog().statusLine().cancelButton().click();
+  ASSERT_TRUE(wait_until([&] { return progress.counts(WorkKind::Encryption).unsettled() == 0; }));
+  const WorkCounts encryption = progress.counts(WorkKind::Encryption);
+  EXPECT_EQ(encryption.done + encryption.cancelled, Dropped);
+  EXPECT_GT(encryption.cancelled, Dropped / 2);
+  dialog().statusLine().refresh();
+  EXPECT_THAT(dialog().statusLine().workLabel().text().toStdString(),
+              ::testing::HasSubstr(fmt::format("{} cancelled", text_locale().sizeText(encryption.cancelled))));
+  EXPECT_TRUE(dialog().statusLine().progressBar().isHidden());
+  EXPECT_FALSE(dialog().statusLine().cancelButton().isEnabled());
 }
 
 TEST_F(Drop, ALeftDragWithoutABindingIsRefused) {
@@ -288,7 +349,7 @@ TEST_F(Drop, ACopyDropAsksCopyHereAndCopiesAsStored) {
     EXPECT_TRUE(outcome.entered && outcome.moved && outcome.dropped);
     EXPECT_EQ(menu.items, (Texts{"Copy here", "-", "Cancel"}));
     EXPECT_EQ(menu.defaultItem, "Copy here");
-    const std::vector<BusEvent> events = recorder.take();
+    const std::vector<BusEvent> events = events_until(recorder, "CopyUnknown", 4);
     EXPECT_EQ(count_of(events, "VeltOleDropTarget::OnDropEx(): offered data as CF_HDROP"), 1u);
     std::vector<BusEvent> requests;
     for (const BusEvent& event : events)
@@ -333,10 +394,11 @@ TEST_F(Drop, NamesThatAreNotUtf8AreDroppedByTheirBytes) {
   fs::create_directories(temp_.path() / "outside" / "dir\xe9");
   const fs::path folder = fs::canonical(temp_.path() / "outside" / "dir\xe9");
   EXPECT_TRUE(drag_and_drop(file_target(), *file_list({file, folder}), Qt::LeftButton).dropped);
-  EXPECT_EQ(tagged_texts(recorder.take("EncryptUnknown")), (TaggedTexts{{"EncryptUnknownSrc", file.string()},
-                                                                        {"EncryptUnknownDst", folder_},
-                                                                        {"EncryptUnknownSrc", folder.string()},
-                                                                        {"EncryptUnknownDst", folder_}}));
+  EXPECT_EQ(tagged_texts(requests_until(recorder, "EncryptUnknown", 4)),
+            (TaggedTexts{{"EncryptUnknownSrc", file.string()},
+                         {"EncryptUnknownDst", folder_},
+                         {"EncryptUnknownSrc", folder.string()},
+                         {"EncryptUnknownDst", folder_}}));
 }
 
 TEST_F(Drop, EveryFormOfTheFileViewTakesDrops) {
@@ -347,7 +409,7 @@ TEST_F(Drop, EveryFormOfTheFileViewTakesDrops) {
     answer_menu(menu, "Copy here");
     BusRecorder recorder;
     EXPECT_TRUE(drag_and_drop(file_target(), *data, Qt::RightButton).dropped) << mode;
-    EXPECT_EQ(recorder.take("CopyUnknown").size(), 2u) << mode;
+    EXPECT_EQ(requests_until(recorder, "CopyUnknown", 2).size(), 2u) << mode;
   }
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "services/bindings.h"
+#include "services/service_context.h"
 #include "services/settings.h"
 #include "test_pictures.h"
 #include "ui_fixture.h"
@@ -127,6 +128,11 @@ TEST_F(OpenItem, AFileIsDecryptedIntoThisUsersPrivateFolderAndHandedToTheDesktop
   EXPECT_EQ(readFile(copy), content);
   for (const fs::path& folder : {copy_folder(), copy.parent_path()}) EXPECT_EQ(mode_of(folder), 0700u) << folder;
   EXPECT_EQ(mode_of(copy), 0600u);
+  // The status line counts the decryption.
+  const WorkCounts decryption = context().progress.counts(WorkKind::Decryption);
+  EXPECT_EQ(decryption.queued, 1);
+  EXPECT_EQ(decryption.done, 1);
+  EXPECT_EQ(decryption.bytesDone, fs::file_size(source));
 }
 
 TEST_F(OpenItem, CopiesOfFilesOfOneNameNeverMeet) {
@@ -240,6 +246,7 @@ TEST_F(OpenItem, AFileThatDoesNotDecryptIsReported) {
   dialog().OpenItem("broken.txt");
   EXPECT_TRUE(wait_for_log(fmt::format("Decrypt of {} FAILED!", (fs::path(folder_) / "broken.txt").string())));
   EXPECT_TRUE(desktop.opened.empty());
+  EXPECT_EQ(context().progress.counts(WorkKind::Decryption).failed, 1);
 }
 
 TEST_F(OpenItem, AFileBehindALinkThatLeavesTheDriveIsNotDecrypted) {

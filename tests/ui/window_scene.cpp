@@ -1,7 +1,9 @@
 // Drives the window into the states that the README's pictures show: on the
 // home folder of $HOME, it binds the first keypic with a PIN typed into the
-// binding dialog and encrypts the given files into the drive as a drop does;
-// then it opens the Entropy Explorer on that keypic and harvests with the
+// binding dialog and encrypts the given files and folders into the drive as a
+// drop does; the window is photographed once their rows are shown while a
+// dropped folder's files are still being encrypted, so that the status line
+// shows the work under way. Then it opens the Entropy Explorer on that keypic and harvests with the
 // same PIN. For each picture it writes the X id of the window to photograph
 // into SCENE_DIR ("window.id", "explorer.id") and goes on once the matching
 // ".done" file exists there.
@@ -20,8 +22,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
-#include "bus/queue.h"
+#include "services/service_context.h"
 #include "ui/file_view.h"
 #include "ui/home_folder.h"
 #include "ui/keypic_view.h"
@@ -77,12 +80,13 @@ int main(int argc, char** argv) {
   if (!QTest::qWaitFor([&] { return log_shows(dialog, "Creating binding"); }, Timeout)) fail("no binding made");
 
   const int rowsBefore = dialog.fileView().model().rowCount();
-  const std::string folder = std::filesystem::current_path().string();
-  for (int file = 2; file < argc; ++file)
-    rms::publish_group({rms::Event("EncryptUnknownSrc", argv[file]), rms::Event("EncryptUnknownDst", folder)});
+  velt.context().dropHandOff.hand_off(morva::DropKind::Encrypt,
+                                      std::vector<std::filesystem::path>(argv + 2, argv + argc),
+                                      std::filesystem::current_path().string());
   if (!QTest::qWaitFor([&] { return dialog.fileView().model().rowCount() == rowsBefore + argc - 2; }, Timeout))
     fail("the files did not arrive");
   QTest::qWait(1000);
+  if (velt.context().progress.total().waiting() == 0) fail("the drop was over before the picture");
 
   photograph(sceneFolder, "window", dialog);
 

@@ -1,0 +1,94 @@
+#include "services/drop_hand_off.h"
+
+#include <utility>
+
+#include "services/service_context.h"
+#include "services/service_log.h"
+#include "services/work_progress.h"
+
+namespace morva {
+
+namespace {
+
+struct DropRoute {
+  const char* sourceTag;
+  const char* destinationTag;
+  SubscriptionIndex subscription;
+  WorkKind kind;
+};
+
+DropRoute route_of(DropKind kind) {
+  if (kind == DropKind::Encrypt)
+    return {"EncryptUnknownSrc", "EncryptUnknownDst", EncryptUnknownSubscription, WorkKind::Encryption};
+  return {"CopyUnknownSrc", "CopyUnknownDst", CopyUnknownSubscription, WorkKind::Copy};
+}
+
+}  // namespace
+
+DropHandOff::~DropHandOff() { join(); }
+
+void DropHandOff::start(ServiceContext& context) {
+  context_ = &context;
+  thread_ = std::jthread([this, &context](std::stop_token stop) { run(stop, context); });
+}
+
+void DropHandOff::stop() { thread_.request_stop(); }
+
+void DropHandOff::join() {
+  if (thread_.joinable()) {
+    thread_.request_stop();
+    thread_.join();
+  }
+}
+
+void DropHandOff::hand_off(DropKind kind, std::vector<std::filesystem::path> files, std::string folder) {
+  const Generation generation = context_ ? context_->generation.load() : 0;
+  {
+    std::lock_guard lock(mutex_);
+    drops_.push_back({kind, std::move(files), std::move(folder), generation});
+  }
+  dropWaiting_.notify_one();
+}
+
+void DropHandOff::run(std::stop_token stop, ServiceContext& context) {
+  for (;;) {
+    std::unique_lock lock(mutex_);
+    if (!dropWaiting_.wait(lock, stop, [this] { return !drops_.empty(); })) return;
+    const Drop drop = std::move(drops_.front());
+    drops_.pop_front();
+    lock.unlock();
+    publish(stop, context, drop);
+  }
+}
+
+void DropHandOff::publish(std::stop_token stop, ServiceContext& context, const Drop& drop) const {
+  const DropRoute route = route_of(drop.kind);
+  // Read once, so that each file is settled as it was counted.
+  std::vector<bool> files;
+  std::vector<std::uint64_t> bytes;
+  for (const std::filesystem::path& entry : drop.files) {
+    files.push_back(counts_as_file(entry));
+    bytes.push_back(files.back() ? file_bytes(entry) : 0);
+    if (files.back()) context.progress.queue_file(route.kind, bytes.back());
+  }
+  for (std::size_t index = 0; index < drop.files.size(); ++index) {
+    if (stop.stop_requested()) return;
+    const std::filesystem::path& file = drop.files[index];
+    const bool countsAsFile = files[index];
+    if (cancelled_since(context, drop.generation)) {
+      if (countsAsFile) context.progress.cancel_queued_file(route.kind, bytes[index]);
+      continue;
+    }
+    const std::string source = file.string();
+    try {
+      publish_ticketed_request(context, route.subscription, drop.generation,
+                               {rms::Event(route.sourceTag, source), rms::Event(route.destinationTag, drop.folder)},
+                               source);
+    } catch (const std::exception& error) {
+      log_not_passed_on(source, error.what());
+      if (countsAsFile) context.progress.fail_queued_file(route.kind);
+    }
+  }
+}
+
+}  // namespace morva
