@@ -4,7 +4,6 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
-#include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTreeView>
 #include <algorithm>
@@ -12,9 +11,9 @@
 #include <functional>
 #include <utility>
 
+#include "ui/file_view_model.h"
 #include "ui/file_view_order.h"
 #include "ui/name_bytes.h"
-#include "ui/text_locale.h"
 
 namespace morva {
 
@@ -25,35 +24,7 @@ constexpr int RepaintPauseMilliseconds = 30;
 // The desktop's usual icon spacing, widened so that long names breathe.
 const QSize IconSpacing(75 + 16, 75 + 12);
 
-struct ColumnLayout {
-  const char* heading;
-  int width;
-  Qt::Alignment alignment;
-};
-
-constexpr std::array<ColumnLayout, FileViewColumnCount> Columns{{
-    {"Name", 400, Qt::AlignLeft | Qt::AlignVCenter},
-    {"Date modified", 150, Qt::AlignLeft | Qt::AlignVCenter},
-    {"Type", 160, Qt::AlignLeft | Qt::AlignVCenter},
-    {"Size", 90, Qt::AlignRight | Qt::AlignVCenter},
-}};
-
-// A cell that sorts by its column's comparison of the cell texts.
-class FileViewItem : public QStandardItem {
- public:
-  explicit FileViewItem(std::string text = {}) : QStandardItem(QString::fromStdString(text)), utf8_(std::move(text)) {
-    setEditable(false);
-  }
-
-  bool operator<(const QStandardItem& other) const override {
-    return compare_file_view_texts(column(), utf8_, static_cast<const FileViewItem&>(other).utf8_, text_locale()) < 0;
-  }
-
-  QStandardItem* clone() const override { return new FileViewItem(utf8_); }
-
- private:
-  std::string utf8_;
-};
+constexpr std::array<int, FileViewColumnCount> ColumnWidths{400, 150, 160, 90};
 
 // Measuring a row lays out its text, and the list relays out every row
 // whenever rows come or go: a drop of many files would measure each row
@@ -128,28 +99,13 @@ class NewFolderNameDelegate : public RememberingSizeDelegate {
   std::function<void(const QString&)> confirmed_;
 };
 
-QList<QStandardItem*> row_items(const FileRow& row, const QIcon& icon) {
-  QList<QStandardItem*> items;
-  for (const std::string* text : {&row.name, &row.date, &row.type, &row.size}) items.append(new FileViewItem(*text));
-  items[NameColumn]->setIcon(icon);
-  items[NameColumn]->setData(name_bytes_value(row.name), NameBytesRole);
-  items[SizeColumn]->setTextAlignment(Columns[SizeColumn].alignment);
-  return items;
-}
-
 }  // namespace
 
 FileView::FileView(QWidget* parent)
     : QStackedWidget(parent),
-      model_(new QStandardItemModel(0, FileViewColumnCount, this)),
+      model_(new FileViewModel(this)),
       listView_(new QListView(this)),
       detailsView_(new QTreeView(this)) {
-  model_->setItemPrototype(new FileViewItem);
-  for (int column = 0; column < FileViewColumnCount; ++column) {
-    model_->setHeaderData(column, Qt::Horizontal, Columns[column].heading);
-    model_->setHeaderData(column, Qt::Horizontal, Columns[column].alignment.toInt(), Qt::TextAlignmentRole);
-  }
-
   listView_->setModel(model_);
   detailsView_->setModel(model_);
   // One selection for both views, so that a change of mode keeps it.
@@ -178,7 +134,7 @@ FileView::FileView(QWidget* parent)
   header->setStretchLastSection(false);
   header->setSectionsClickable(true);
   header->setSortIndicatorShown(false);
-  for (int column = 0; column < FileViewColumnCount; ++column) header->resizeSection(column, Columns[column].width);
+  for (int column = 0; column < FileViewColumnCount; ++column) header->resizeSection(column, ColumnWidths[column]);
   connect(header, &QHeaderView::sectionClicked, this, [this](int column) { emit columnClicked(column); });
 
   repaintPause_.setSingleShot(true);
@@ -210,31 +166,34 @@ void FileView::setMode(std::int32_t mode) {
 QAbstractItemView* FileView::currentView() const { return static_cast<QAbstractItemView*>(currentWidget()); }
 
 std::int32_t FileView::insertRow(const FileRow& row, const QIcon& icon) {
-  model_->insertRow(0, row_items(row, icon));
+  FileViewEntry entry = file_view_entry(row);
+  entry.icon = icon;
+  insertRows({std::move(entry)});
+  return 0;
+}
+
+void FileView::insertRows(std::vector<FileViewEntry> entries) {
+  model_->insertAtTop(std::move(entries));
+  pauseRepainting();
+}
+
+void FileView::pauseRepainting() {
   // Rows of a drop come hundreds a second: the view shows them once per
   // pause rather than repainting for each.
   if (redraw_ && !repaintPause_.isActive()) {
     paintViews(false);
     repaintPause_.start();
   }
-  return 0;
 }
 
-void FileView::removeRow(const std::string& name) {
-  for (int row = 0; row < model_->rowCount(); ++row) {
-    if (name_bytes_of(model_->item(row, NameColumn)->data(NameBytesRole)) == name) {
-      model_->removeRow(row);
-      return;
-    }
-  }
-}
+void FileView::removeRow(const std::string& name) { model_->removeNamed(name); }
 
 void FileView::sortRows(std::int32_t column, bool descending) {
   model_->sort(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 
 void FileView::clearRows() {
-  model_->removeRows(0, model_->rowCount());
+  model_->clear();
   for (QAbstractItemView* view : itemViews())
     static_cast<RememberingSizeDelegate*>(view->itemDelegate())->forgetSizes();
 }
@@ -269,16 +228,18 @@ std::vector<std::string> FileView::selectedNames() const {
 
 std::vector<std::string> FileView::names() const {
   std::vector<std::string> names;
-  for (int row = 0; row < model_->rowCount(); ++row)
-    names.push_back(name_bytes_of(model_->item(row, NameColumn)->data(NameBytesRole)));
+  names.reserve(static_cast<std::size_t>(model_->rowCount()));
+  for (int row = 0; row < model_->rowCount(); ++row) names.push_back(model_->nameAt(row));
   return names;
 }
 
 void FileView::startNewFolderNaming(const QIcon& folderIcon) {
   if (namingNewFolder()) return;
-  QList<QStandardItem*> items = row_items(FileRow{"New folder", {}, {}, {}, true, {}, {}}, folderIcon);
-  items[NameColumn]->setEditable(true);
-  model_->insertRow(0, items);
+  FileViewEntry entry = file_view_entry(FileRow{"New folder", {}, {}, {}, true, {}, {}});
+  entry.icon = folderIcon;
+  std::vector<FileViewEntry> entries;
+  entries.push_back(std::move(entry));
+  model_->insertAtTop(std::move(entries), true);
   newFolderItem_ = model_->index(0, NameColumn);
   confirmedName_.reset();
   currentView()->scrollToTop();
@@ -286,7 +247,7 @@ void FileView::startNewFolderNaming(const QIcon& folderIcon) {
 }
 
 void FileView::endNewFolderNaming() {
-  if (newFolderItem_.isValid()) model_->removeRow(newFolderItem_.row());
+  if (newFolderItem_.isValid()) model_->removeAt(newFolderItem_.row());
   newFolderItem_ = QPersistentModelIndex();
   if (const std::optional<QString> name = std::exchange(confirmedName_, std::nullopt)) emit newFolderNamed(*name);
 }

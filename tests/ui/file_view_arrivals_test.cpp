@@ -3,7 +3,6 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QProxyStyle>
-#include <QStandardItemModel>
 #include <QStyleFactory>
 #include <QTest>
 #include <string>
