@@ -1,6 +1,6 @@
 #include "ui/file_view.h"
 
-#include <QHash>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
@@ -26,70 +26,34 @@ const QSize IconSpacing(75 + 16, 75 + 12);
 
 constexpr std::array<int, FileViewColumnCount> ColumnWidths{400, 150, 160, 90};
 
-// Measuring a row lays out its text, and the list relays out every row
-// whenever rows come or go: a drop of many files would measure each row
-// again for every new one. A row's size depends only on its text, its icon
-// and its column, as long as the view asks with the same layout (its form,
-// style, font and item size), so each size is measured once for that layout.
-class RememberingSizeDelegate : public QStyledItemDelegate {
+// The list gives all its rows one size, so that it lays out many thousands
+// of rows without measuring each; it asks for the size of one row per
+// layout. As large icons that size is the icon grid's cell, where names
+// wrap; as a list, the size of a row that shows the widest name.
+class UniformSizeDelegate : public QStyledItemDelegate {
  public:
-  using QStyledItemDelegate::QStyledItemDelegate;
+  UniformSizeDelegate(QObject* parent, const int& widestName) : QStyledItemDelegate(parent), widestName_(widestName) {}
 
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    // The item rectangle only bounds wrapped text; the list asks with
-    // other rectangles at times.
-    const bool wrapped = option.features.testFlag(QStyleOptionViewItem::WrapText);
-    const Layout layout{option.widget ? option.widget->style() : nullptr,
-                        wrapped ? option.rect.size() : QSize(),
-                        option.decorationSize,
-                        option.features,
-                        option.decorationPosition,
-                        option.displayAlignment,
-                        option.font};
-    if (!(layout == layout_)) {
-      sizes_.clear();
-      layout_ = layout;
-    }
-    const SizeKey key{index.column(), qvariant_cast<QIcon>(index.data(Qt::DecorationRole)).cacheKey(),
-                      index.data(Qt::DisplayRole).toString()};
-    const auto known = sizes_.constFind(key);
-    if (known != sizes_.cend()) return *known;
-    return sizes_.insert(key, QStyledItemDelegate::sizeHint(option, index)).value();
+    const auto* list = qobject_cast<const QListView*>(option.widget);
+    if (list && list->viewMode() == QListView::IconMode) return list->gridSize() - IconCellMargins;
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    if (list) size.rwidth() += widestName_ - option.fontMetrics.horizontalAdvance(index.data().toString());
+    return size;
   }
 
-  // Lets go of the sizes of rows that are gone.
-  void forgetSizes() { sizes_.clear(); }
-
  private:
-  struct Layout {
-    const QStyle* style = nullptr;
-    QSize wrapRect;
-    QSize decoration;
-    QStyleOptionViewItem::ViewItemFeatures features;
-    QStyleOptionViewItem::Position decorationPosition = QStyleOptionViewItem::Left;
-    Qt::Alignment alignment;
-    QFont font;
-    bool operator==(const Layout&) const = default;
-  };
+  static constexpr QSize IconCellMargins{6, 6};
 
-  struct SizeKey {
-    int column;
-    qint64 icon;
-    QString text;
-    bool operator==(const SizeKey&) const = default;
-    friend size_t qHash(const SizeKey& key, size_t seed) { return qHashMulti(seed, key.column, key.icon, key.text); }
-  };
-
-  mutable Layout layout_;
-  mutable QHash<SizeKey, QSize> sizes_;
+  const int& widestName_;
 };
 
 // The editor of a new folder's name: a confirmed name is handed over, the
 // row itself is never renamed.
-class NewFolderNameDelegate : public RememberingSizeDelegate {
+class NewFolderNameDelegate : public UniformSizeDelegate {
  public:
-  NewFolderNameDelegate(QObject* parent, std::function<void(const QString&)> confirmed)
-      : RememberingSizeDelegate(parent), confirmed_(std::move(confirmed)) {}
+  NewFolderNameDelegate(QObject* parent, const int& widestName, std::function<void(const QString&)> confirmed)
+      : UniformSizeDelegate(parent, widestName), confirmed_(std::move(confirmed)) {}
 
   void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex&) const override {
     if (const auto* line = qobject_cast<const QLineEdit*>(editor)) confirmed_(line->text());
@@ -119,7 +83,7 @@ FileView::FileView(QWidget* parent)
     // A row is selected whole, also where the view shows only its name.
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    auto* delegate = new NewFolderNameDelegate(view, confirmed);
+    auto* delegate = new NewFolderNameDelegate(view, widestName_, confirmed);
     view->setItemDelegate(delegate);
     connect(delegate, &QAbstractItemDelegate::closeEditor, this, &FileView::endNewFolderNaming);
     connect(view, &QAbstractItemView::doubleClicked, this, &FileView::openRequested);
@@ -160,6 +124,7 @@ void FileView::setMode(std::int32_t mode) {
   listView_->setWordWrap(icons);
   listView_->setIconSize(icons ? QSize(32, 32) : QSize(16, 16));
   listView_->setGridSize(icons ? IconSpacing : QSize());
+  listView_->setUniformItemSizes(true);
   setCurrentWidget(listView_);
 }
 
@@ -173,8 +138,15 @@ std::int32_t FileView::insertRow(const FileRow& row, const QIcon& icon) {
 }
 
 void FileView::insertRows(std::vector<FileViewEntry> entries) {
+  noteNameWidths(entries);
   model_->insertAtTop(std::move(entries));
   pauseRepainting();
+}
+
+void FileView::noteNameWidths(const std::vector<FileViewEntry>& entries) {
+  const QFontMetrics metrics = listView_->fontMetrics();
+  for (const FileViewEntry& entry : entries)
+    widestName_ = std::max(widestName_, metrics.horizontalAdvance(entry.texts[NameColumn]));
 }
 
 void FileView::pauseRepainting() {
@@ -194,8 +166,7 @@ void FileView::sortRows(std::int32_t column, bool descending) {
 
 void FileView::clearRows() {
   model_->clear();
-  for (QAbstractItemView* view : itemViews())
-    static_cast<RememberingSizeDelegate*>(view->itemDelegate())->forgetSizes();
+  widestName_ = 0;
 }
 
 void FileView::setRedraw(bool on) {
@@ -239,6 +210,7 @@ void FileView::startNewFolderNaming(const QIcon& folderIcon) {
   entry.icon = folderIcon;
   std::vector<FileViewEntry> entries;
   entries.push_back(std::move(entry));
+  noteNameWidths(entries);
   model_->insertAtTop(std::move(entries), true);
   newFolderItem_ = model_->index(0, NameColumn);
   confirmedName_.reset();

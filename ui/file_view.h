@@ -83,6 +83,7 @@ class FileView : public QStackedWidget {
   void endNewFolderNaming();
   // Turns repainting of both forms of the view off or on.
   void paintViews(bool on);
+  void noteNameWidths(const std::vector<FileViewEntry>& entries);
   // Lets the views show new rows once per pause.
   void pauseRepainting();
 
@@ -94,6 +95,8 @@ class FileView : public QStackedWidget {
   // other rows come and go, and becomes invalid when the row is removed.
   QPersistentModelIndex newFolderItem_;
   std::optional<QString> confirmedName_;
+  // The width of the widest name shown in the list form.
+  int widestName_ = 0;
   // Repainting as setRedraw last asked.
   bool redraw_ = true;
   // Running while repainting waits for more rows to arrive.
