@@ -86,6 +86,10 @@ FolderTree::FolderTree(QWidget* parent, QIcon itemIcon) : QTreeWidget(parent), i
   header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
   header()->setStretchLastSection(false);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  scrollPause_.setSingleShot(true);
+  connect(&scrollPause_, &QTimer::timeout, this, [this] {
+    if (QTreeWidgetItem* item = itemOf(std::exchange(scrollTarget_, TreeItem::None))) scrollToItem(item);
+  });
 }
 
 FolderTree::~FolderTree() = default;
@@ -115,7 +119,11 @@ TreeItem FolderTree::ensureItem(const std::filesystem::path& relative) {
       parent->add(item);
     }
   }
-  scrollToItem(item);
+  // Scrolling lays out the whole tree: the sub-folders of a folder that
+  // is opened arrive one by one, and the tree scrolls once for them all.
+  for (QTreeWidgetItem* ancestor = item->parent(); ancestor; ancestor = ancestor->parent()) ancestor->setExpanded(true);
+  scrollTarget_ = item->handle();
+  scrollPause_.start();
   return item->handle();
 }
 

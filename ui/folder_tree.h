@@ -6,6 +6,7 @@
 // names below the root, compared byte for byte (see name_bytes.h).
 
 #include <QIcon>
+#include <QTimer>
 #include <QTreeWidget>
 #include <filesystem>
 #include <string>
@@ -23,8 +24,8 @@ class FolderTree : public QTreeWidget {
 
   // The item for a relative path (empty or "." for the root), inserted
   // with the missing root when needed; a folder whose parent has no item
-  // goes directly under the root. Scrolls it into view, expanding its
-  // ancestors; the selection stays as it is.
+  // goes directly under the root. Expands its ancestors and scrolls it into
+  // view as soon as the event loop runs; the selection stays as it is.
   TreeItem ensureItem(const std::filesystem::path& relative);
   // The existing item for a relative path, or TreeItem::None.
   TreeItem findItem(const std::filesystem::path& relative) const;
@@ -51,6 +52,9 @@ class FolderTree : public QTreeWidget {
   // deleted item finds nothing instead of a dangling pointer.
   std::uintptr_t nextHandle_ = 1;
   std::unordered_map<TreeItem, Item*> items_;
+  // The item ensured last, scrolled into view once the event loop runs.
+  TreeItem scrollTarget_ = TreeItem::None;
+  QTimer scrollPause_;
 };
 
 }  // namespace morva
