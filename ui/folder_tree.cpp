@@ -82,14 +82,18 @@ FolderTree::FolderTree(QWidget* parent, QIcon itemIcon) : QTreeWidget(parent), i
   setRootIsDecorated(true);
   setItemDelegate(new TallRowDelegate(this));
   setUniformRowHeights(true);
-  // A long name scrolls sideways instead of being cut.
-  header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+  // A long name scrolls sideways instead of being cut: the column takes
+  // the width of its names whenever the items shown change, once for the
+  // items that arrive together.
   header()->setStretchLastSection(false);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   scrollPause_.setSingleShot(true);
   connect(&scrollPause_, &QTimer::timeout, this, [this] {
     if (QTreeWidgetItem* item = itemOf(std::exchange(scrollTarget_, TreeItem::None))) scrollToItem(item);
+    resizeColumnToContents(0);
   });
+  for (const auto change : {&QTreeView::expanded, &QTreeView::collapsed})
+    connect(this, change, &scrollPause_, qOverload<>(&QTimer::start));
 }
 
 FolderTree::~FolderTree() = default;
@@ -144,6 +148,7 @@ void FolderTree::deleteItem(TreeItem handle) {
   if (item->parent()) static_cast<Item*>(item->parent())->forget(item);
   forgetHandles(*item);
   delete item;
+  scrollPause_.start();
 }
 
 void FolderTree::forgetHandles(const Item& item) {
