@@ -32,27 +32,31 @@ constexpr std::array<int, FileViewColumnCount> ColumnWidths{400, 150, 160, 90};
 // wrap; as a list, the size of a row that shows the widest name.
 class UniformSizeDelegate : public QStyledItemDelegate {
  public:
-  UniformSizeDelegate(QObject* parent, const int& widestName) : QStyledItemDelegate(parent), widestName_(widestName) {}
+  UniformSizeDelegate(QObject* parent, const QString& widestName)
+      : QStyledItemDelegate(parent), widestName_(widestName) {}
 
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     const auto* list = qobject_cast<const QListView*>(option.widget);
-    if (list && list->viewMode() == QListView::IconMode) return list->gridSize() - IconCellMargins;
-    QSize size = QStyledItemDelegate::sizeHint(option, index);
-    if (list) size.rwidth() += widestName_ - option.fontMetrics.horizontalAdvance(index.data().toString());
-    return size;
+    if (!list) return QStyledItemDelegate::sizeHint(option, index);
+    if (list->viewMode() == QListView::IconMode) return list->gridSize() - IconCellMargins;
+    // The row measured as if it showed the widest name.
+    QStyleOptionViewItem widest = option;
+    initStyleOption(&widest, index);
+    widest.text = widestName_;
+    return list->style()->sizeFromContents(QStyle::CT_ItemViewItem, &widest, QSize(), list);
   }
 
  private:
   static constexpr QSize IconCellMargins{6, 6};
 
-  const int& widestName_;
+  const QString& widestName_;
 };
 
 // The editor of a new folder's name: a confirmed name is handed over, the
 // row itself is never renamed.
 class NewFolderNameDelegate : public UniformSizeDelegate {
  public:
-  NewFolderNameDelegate(QObject* parent, const int& widestName, std::function<void(const QString&)> confirmed)
+  NewFolderNameDelegate(QObject* parent, const QString& widestName, std::function<void(const QString&)> confirmed)
       : UniformSizeDelegate(parent, widestName), confirmed_(std::move(confirmed)) {}
 
   void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex&) const override {
@@ -145,8 +149,13 @@ void FileView::insertRows(std::vector<FileViewEntry> entries) {
 
 void FileView::noteNameWidths(const std::vector<FileViewEntry>& entries) {
   const QFontMetrics metrics = listView_->fontMetrics();
-  for (const FileViewEntry& entry : entries)
-    widestName_ = std::max(widestName_, metrics.horizontalAdvance(entry.texts[NameColumn]));
+  int widest = metrics.horizontalAdvance(widestName_);
+  for (const FileViewEntry& entry : entries) {
+    const int width = metrics.horizontalAdvance(entry.texts[NameColumn]);
+    if (width <= widest) continue;
+    widest = width;
+    widestName_ = entry.texts[NameColumn];
+  }
 }
 
 void FileView::pauseRepainting() {
@@ -166,7 +175,7 @@ void FileView::sortRows(std::int32_t column, bool descending) {
 
 void FileView::clearRows() {
   model_->clear();
-  widestName_ = 0;
+  widestName_.clear();
 }
 
 void FileView::setRedraw(bool on) {

@@ -95,8 +95,8 @@ class FileView : public QStackedWidget {
   // other rows come and go, and becomes invalid when the row is removed.
   QPersistentModelIndex newFolderItem_;
   std::optional<QString> confirmedName_;
-  // The width of the widest name shown in the list form.
-  int widestName_ = 0;
+  // The name that the list form shows widest.
+  QString widestName_;
   // Repainting as setRedraw last asked.
   bool redraw_ = true;
   // Running while repainting waits for more rows to arrive.

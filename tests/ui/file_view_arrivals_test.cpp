@@ -125,6 +125,24 @@ TEST_F(FileViewArrivals, ABurstOfRowsIsPaintedOncePerPauseAndAtItsEnd) {
   EXPECT_TRUE(wait_until([&] { return counter.paints > during; }));
 }
 
+TEST_F(FileViewArrivals, TheListShowsEveryNameWhole) {
+  // All rows of the list have one size: that of the widest name, whichever
+  // row it came in and wherever it sorts.
+  FileView view(nullptr);
+  view.setMode(FileView::ListMode);
+  show(view);
+  insert_one_by_one(view, 60);
+  view.sortRows(NameColumn, false);
+  QApplication::processEvents();
+  const QFontMetrics metrics = view.currentView()->fontMetrics();
+  for (int row = 0; row < view.model().rowCount(); ++row) {
+    const QModelIndex index = view.model().index(row, NameColumn);
+    const int textWidth = metrics.horizontalAdvance(index.data().toString());
+    EXPECT_GT(view.currentView()->visualRect(index).width(), textWidth + view.currentView()->iconSize().width())
+        << index.data().toString().toStdString();
+  }
+}
+
 TEST_F(FileViewArrivals, RepaintingTurnedOffStaysOffWhileRowsArrive) {
   FileView view(nullptr);
   show(view);
