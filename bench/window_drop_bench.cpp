@@ -20,13 +20,13 @@
 #include <benchmark/benchmark.h>
 #include <time.h>
 
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QByteArray>
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMimeData>
-#include <QStandardItemModel>
 #include <QTextBlock>
 #include <QTimer>
 #include <algorithm>
@@ -185,7 +185,7 @@ DropFigures drop_through_window(const fs::path& source, const KeypicSize& keypic
   wait_for([&] { return morva::find_binding(app.context(), fs::canonical(home).string(), true).found; }, log);
 
   const std::unique_ptr<QMimeData> data = file_list(source);
-  const QStandardItemModel& rows = window.fileView().model();
+  const QAbstractItemModel& rows = window.fileView().model();
   bool marked = false;
   DropFigures figures;
   const auto start = Clock::now();

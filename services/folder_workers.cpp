@@ -2,8 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "services/checked_filesystem.h"
 #include "services/drive_bounds.h"
@@ -57,20 +59,55 @@ bool leads_out_of_drive(const ServiceContext& context, const fs::path& entry) {
   return fs::is_symlink(entry, error) && !lies_within(entry, context.homePath);
 }
 
+// Gathers listed entries and hands them to the file view a batch at a
+// time: a big folder reaches the window in a few calls, and its first rows
+// soon after the listing starts.
+class FileRowBatches {
+ public:
+  explicit FileRowBatches(MainWindowOperations& window) : window_(window) {}
+
+  void add(fs::path entry, bool isFolder) {
+    if (batch_.empty()) started_ = std::chrono::steady_clock::now();
+    batch_.push_back(ListedEntry{std::move(entry), isFolder});
+    if (batch_.size() >= MaxEntries || std::chrono::steady_clock::now() - started_ >= MaxWait) flush();
+  }
+
+  void flush() {
+    if (!batch_.empty()) window_.InsertFileItems(batch_);
+    batch_.clear();
+  }
+
+ private:
+  static constexpr std::size_t MaxEntries = 5000;
+  static constexpr std::chrono::milliseconds MaxWait{50};
+
+  MainWindowOperations& window_;
+  std::vector<ListedEntry> batch_;
+  std::chrono::steady_clock::time_point started_;
+};
+
 void list_entries(const ServiceContext& context, const fs::path& folder,
                   const std::shared_ptr<MainWindowOperations>& window) {
   if (!window) return;
   const FileViewRedrawOff redrawOff(window);
   window->ClearFileView();
-  for (const fs::path& entry : checked::folder_entries(folder)) {
-    if (is_temporary_file(entry)) continue;
-    if (!checked::is_folder(entry, "directory_entry::status")) {
-      window->InsertFileItem(entry, false);
-    } else if (entry.filename() != ".keypics") {
-      if (!leads_out_of_drive(context, entry)) window->EnsureTreeItem(entry);
-      window->InsertFileItem(entry, true);
+  FileRowBatches rows(*window);
+  try {
+    for (const fs::path& entry : checked::folder_entries(folder)) {
+      if (is_temporary_file(entry)) continue;
+      if (!checked::is_folder(entry, "directory_entry::status")) {
+        rows.add(entry, false);
+      } else if (entry.filename() != ".keypics") {
+        if (!leads_out_of_drive(context, entry)) window->EnsureTreeItem(entry);
+        rows.add(entry, true);
+      }
     }
+  } catch (...) {
+    // The entries listed before the failure are shown, as they came.
+    rows.flush();
+    throw;
   }
+  rows.flush();
   const SortState sort = window->GetSortState();
   window->SortFileView(sort.column, sort.descending);
 }

@@ -12,6 +12,10 @@ std::shared_ptr<MainWindowOperations> currentWindow;
 
 }  // namespace
 
+void MainWindowOperations::InsertFileItems(const std::vector<ListedEntry>& entries) {
+  for (const ListedEntry& entry : entries) InsertFileItem(entry.path, entry.isFolder);
+}
+
 void set_main_window(std::shared_ptr<MainWindowOperations> window) {
   std::shared_ptr<MainWindowOperations> previous;
   {

@@ -36,6 +36,12 @@ struct IconImage {
   std::int64_t height = 0;
 };
 
+// An entry of a folder listing, for a row of the file view.
+struct ListedEntry {
+  std::filesystem::path path;
+  bool isFolder = false;
+};
+
 // The file view's sort column (0 name, 1 date modified, 2 type, 3 size) and
 // that column's direction.
 struct SortState {
@@ -62,6 +68,10 @@ class MainWindowOperations {
   // Inserts a row for the entry at the top of the file view, out of sort
   // order; returns its row index.
   virtual std::int32_t InsertFileItem(const std::filesystem::path& entry, bool isFolder) = 0;
+  // Inserts the rows of the entries as InsertFileItem would one entry after
+  // another, each at the top, but in one call: the last entry's row comes
+  // first, and the rows of a big folder reach the window in a few calls.
+  virtual void InsertFileItems(const std::vector<ListedEntry>& entries);
   // Removes the entry's row when its parent is the current directory.
   virtual void RemoveFileItem(const std::filesystem::path& entry) = 0;
   virtual void SortFileView(std::int32_t column, bool descending) = 0;

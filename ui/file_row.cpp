@@ -2,7 +2,9 @@
 
 #include <QMimeDatabase>
 #include <QMimeType>
+#include <mutex>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 
 #include "ui/file_dates.h"
@@ -14,19 +16,31 @@ namespace {
 
 // The type name of a file whose extension names no known type: "TXT file"
 // after the extension, or "File".
-std::string unknown_type_name(const std::filesystem::path& name) {
-  std::string extension = name.extension().string();
+std::string unknown_type_name(const std::string& extension) {
   if (extension.size() < 2) return "File";
   return QString::fromStdString(extension.substr(1)).toUpper().toStdString() + " file";
+}
+
+FileType type_of_extension(const std::string& extension) {
+  if (extension.size() < 2) return FileType{unknown_type_name(extension), {}, {}};
+  const QMimeType type =
+      QMimeDatabase().mimeTypeForFile(QString::fromStdString("file" + extension), QMimeDatabase::MatchExtension);
+  if (type.isDefault()) return FileType{unknown_type_name(extension), {}, {}};
+  return FileType{type.comment().toStdString(), type.iconName(), type.genericIconName()};
 }
 
 }  // namespace
 
 FileType file_type(const std::filesystem::path& name) {
-  const QMimeType type =
-      QMimeDatabase().mimeTypeForFile(QString::fromStdString(name.filename().string()), QMimeDatabase::MatchExtension);
-  if (type.isDefault()) return FileType{unknown_type_name(name.filename()), {}, {}};
-  return FileType{type.comment().toStdString(), type.iconName(), type.genericIconName()};
+  // Each extension is looked up once: the type database takes far longer
+  // to match a name than a folder of many files can wait for.
+  static std::mutex mutex;
+  static std::unordered_map<std::string, FileType> types;
+  const std::string extension = name.filename().extension().string();
+  const std::lock_guard lock(mutex);
+  auto known = types.find(extension);
+  if (known == types.end()) known = types.emplace(extension, type_of_extension(extension)).first;
+  return known->second;
 }
 
 FileRow describe_entry(const std::filesystem::path& entry, bool isFolder) {

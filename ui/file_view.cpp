@@ -1,10 +1,9 @@
 #include "ui/file_view.h"
 
-#include <QHash>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
-#include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTreeView>
 #include <algorithm>
@@ -12,9 +11,9 @@
 #include <functional>
 #include <utility>
 
+#include "ui/file_view_model.h"
 #include "ui/file_view_order.h"
 #include "ui/name_bytes.h"
-#include "ui/text_locale.h"
 
 namespace morva {
 
@@ -25,100 +24,40 @@ constexpr int RepaintPauseMilliseconds = 30;
 // The desktop's usual icon spacing, widened so that long names breathe.
 const QSize IconSpacing(75 + 16, 75 + 12);
 
-struct ColumnLayout {
-  const char* heading;
-  int width;
-  Qt::Alignment alignment;
-};
+constexpr std::array<int, FileViewColumnCount> ColumnWidths{400, 150, 160, 90};
 
-constexpr std::array<ColumnLayout, FileViewColumnCount> Columns{{
-    {"Name", 400, Qt::AlignLeft | Qt::AlignVCenter},
-    {"Date modified", 150, Qt::AlignLeft | Qt::AlignVCenter},
-    {"Type", 160, Qt::AlignLeft | Qt::AlignVCenter},
-    {"Size", 90, Qt::AlignRight | Qt::AlignVCenter},
-}};
-
-// A cell that sorts by its column's comparison of the cell texts.
-class FileViewItem : public QStandardItem {
+// The list gives all its rows one size, so that it lays out many thousands
+// of rows without measuring each; it asks for the size of one row per
+// layout. As large icons that size is the icon grid's cell, where names
+// wrap; as a list, the size of a row that shows the widest name.
+class UniformSizeDelegate : public QStyledItemDelegate {
  public:
-  explicit FileViewItem(std::string text = {}) : QStandardItem(QString::fromStdString(text)), utf8_(std::move(text)) {
-    setEditable(false);
-  }
-
-  bool operator<(const QStandardItem& other) const override {
-    return compare_file_view_texts(column(), utf8_, static_cast<const FileViewItem&>(other).utf8_, text_locale()) < 0;
-  }
-
-  QStandardItem* clone() const override { return new FileViewItem(utf8_); }
-
- private:
-  std::string utf8_;
-};
-
-// Measuring a row lays out its text, and the list relays out every row
-// whenever rows come or go: a drop of many files would measure each row
-// again for every new one. A row's size depends only on its text, its icon
-// and its column, as long as the view asks with the same layout (its form,
-// style, font and item size), so each size is measured once for that layout.
-class RememberingSizeDelegate : public QStyledItemDelegate {
- public:
-  using QStyledItemDelegate::QStyledItemDelegate;
+  UniformSizeDelegate(QObject* parent, const QString& widestName)
+      : QStyledItemDelegate(parent), widestName_(widestName) {}
 
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    // The item rectangle only bounds wrapped text; the list asks with
-    // other rectangles at times.
-    const bool wrapped = option.features.testFlag(QStyleOptionViewItem::WrapText);
-    const Layout layout{option.widget ? option.widget->style() : nullptr,
-                        wrapped ? option.rect.size() : QSize(),
-                        option.decorationSize,
-                        option.features,
-                        option.decorationPosition,
-                        option.displayAlignment,
-                        option.font};
-    if (!(layout == layout_)) {
-      sizes_.clear();
-      layout_ = layout;
-    }
-    const SizeKey key{index.column(), qvariant_cast<QIcon>(index.data(Qt::DecorationRole)).cacheKey(),
-                      index.data(Qt::DisplayRole).toString()};
-    const auto known = sizes_.constFind(key);
-    if (known != sizes_.cend()) return *known;
-    return sizes_.insert(key, QStyledItemDelegate::sizeHint(option, index)).value();
+    const auto* list = qobject_cast<const QListView*>(option.widget);
+    if (!list) return QStyledItemDelegate::sizeHint(option, index);
+    if (list->viewMode() == QListView::IconMode) return list->gridSize() - IconCellMargins;
+    // The row measured as if it showed the widest name.
+    QStyleOptionViewItem widest = option;
+    initStyleOption(&widest, index);
+    widest.text = widestName_;
+    return list->style()->sizeFromContents(QStyle::CT_ItemViewItem, &widest, QSize(), list);
   }
 
-  // Lets go of the sizes of rows that are gone.
-  void forgetSizes() { sizes_.clear(); }
-
  private:
-  struct Layout {
-    const QStyle* style = nullptr;
-    QSize wrapRect;
-    QSize decoration;
-    QStyleOptionViewItem::ViewItemFeatures features;
-    QStyleOptionViewItem::Position decorationPosition = QStyleOptionViewItem::Left;
-    Qt::Alignment alignment;
-    QFont font;
-    bool operator==(const Layout&) const = default;
-  };
+  static constexpr QSize IconCellMargins{6, 6};
 
-  struct SizeKey {
-    int column;
-    qint64 icon;
-    QString text;
-    bool operator==(const SizeKey&) const = default;
-    friend size_t qHash(const SizeKey& key, size_t seed) { return qHashMulti(seed, key.column, key.icon, key.text); }
-  };
-
-  mutable Layout layout_;
-  mutable QHash<SizeKey, QSize> sizes_;
+  const QString& widestName_;
 };
 
 // The editor of a new folder's name: a confirmed name is handed over, the
 // row itself is never renamed.
-class NewFolderNameDelegate : public RememberingSizeDelegate {
+class NewFolderNameDelegate : public UniformSizeDelegate {
  public:
-  NewFolderNameDelegate(QObject* parent, std::function<void(const QString&)> confirmed)
-      : RememberingSizeDelegate(parent), confirmed_(std::move(confirmed)) {}
+  NewFolderNameDelegate(QObject* parent, const QString& widestName, std::function<void(const QString&)> confirmed)
+      : UniformSizeDelegate(parent, widestName), confirmed_(std::move(confirmed)) {}
 
   void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex&) const override {
     if (const auto* line = qobject_cast<const QLineEdit*>(editor)) confirmed_(line->text());
@@ -128,28 +67,13 @@ class NewFolderNameDelegate : public RememberingSizeDelegate {
   std::function<void(const QString&)> confirmed_;
 };
 
-QList<QStandardItem*> row_items(const FileRow& row, const QIcon& icon) {
-  QList<QStandardItem*> items;
-  for (const std::string* text : {&row.name, &row.date, &row.type, &row.size}) items.append(new FileViewItem(*text));
-  items[NameColumn]->setIcon(icon);
-  items[NameColumn]->setData(name_bytes_value(row.name), NameBytesRole);
-  items[SizeColumn]->setTextAlignment(Columns[SizeColumn].alignment);
-  return items;
-}
-
 }  // namespace
 
 FileView::FileView(QWidget* parent)
     : QStackedWidget(parent),
-      model_(new QStandardItemModel(0, FileViewColumnCount, this)),
+      model_(new FileViewModel(this)),
       listView_(new QListView(this)),
       detailsView_(new QTreeView(this)) {
-  model_->setItemPrototype(new FileViewItem);
-  for (int column = 0; column < FileViewColumnCount; ++column) {
-    model_->setHeaderData(column, Qt::Horizontal, Columns[column].heading);
-    model_->setHeaderData(column, Qt::Horizontal, Columns[column].alignment.toInt(), Qt::TextAlignmentRole);
-  }
-
   listView_->setModel(model_);
   detailsView_->setModel(model_);
   // One selection for both views, so that a change of mode keeps it.
@@ -163,7 +87,7 @@ FileView::FileView(QWidget* parent)
     // A row is selected whole, also where the view shows only its name.
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    auto* delegate = new NewFolderNameDelegate(view, confirmed);
+    auto* delegate = new NewFolderNameDelegate(view, widestName_, confirmed);
     view->setItemDelegate(delegate);
     connect(delegate, &QAbstractItemDelegate::closeEditor, this, &FileView::endNewFolderNaming);
     connect(view, &QAbstractItemView::doubleClicked, this, &FileView::openRequested);
@@ -178,7 +102,7 @@ FileView::FileView(QWidget* parent)
   header->setStretchLastSection(false);
   header->setSectionsClickable(true);
   header->setSortIndicatorShown(false);
-  for (int column = 0; column < FileViewColumnCount; ++column) header->resizeSection(column, Columns[column].width);
+  for (int column = 0; column < FileViewColumnCount; ++column) header->resizeSection(column, ColumnWidths[column]);
   connect(header, &QHeaderView::sectionClicked, this, [this](int column) { emit columnClicked(column); });
 
   repaintPause_.setSingleShot(true);
@@ -204,39 +128,54 @@ void FileView::setMode(std::int32_t mode) {
   listView_->setWordWrap(icons);
   listView_->setIconSize(icons ? QSize(32, 32) : QSize(16, 16));
   listView_->setGridSize(icons ? IconSpacing : QSize());
+  listView_->setUniformItemSizes(true);
   setCurrentWidget(listView_);
 }
 
 QAbstractItemView* FileView::currentView() const { return static_cast<QAbstractItemView*>(currentWidget()); }
 
 std::int32_t FileView::insertRow(const FileRow& row, const QIcon& icon) {
-  model_->insertRow(0, row_items(row, icon));
+  FileViewEntry entry = file_view_entry(row);
+  entry.icon = icon;
+  insertRows({std::move(entry)});
+  return 0;
+}
+
+void FileView::insertRows(std::vector<FileViewEntry> entries) {
+  noteNameWidths(entries);
+  model_->insertAtTop(std::move(entries));
+  pauseRepainting();
+}
+
+void FileView::noteNameWidths(const std::vector<FileViewEntry>& entries) {
+  const QFontMetrics metrics = listView_->fontMetrics();
+  int widest = metrics.horizontalAdvance(widestName_);
+  for (const FileViewEntry& entry : entries) {
+    const int width = metrics.horizontalAdvance(entry.texts[NameColumn]);
+    if (width <= widest) continue;
+    widest = width;
+    widestName_ = entry.texts[NameColumn];
+  }
+}
+
+void FileView::pauseRepainting() {
   // Rows of a drop come hundreds a second: the view shows them once per
   // pause rather than repainting for each.
   if (redraw_ && !repaintPause_.isActive()) {
     paintViews(false);
     repaintPause_.start();
   }
-  return 0;
 }
 
-void FileView::removeRow(const std::string& name) {
-  for (int row = 0; row < model_->rowCount(); ++row) {
-    if (name_bytes_of(model_->item(row, NameColumn)->data(NameBytesRole)) == name) {
-      model_->removeRow(row);
-      return;
-    }
-  }
-}
+void FileView::removeRow(const std::string& name) { model_->removeNamed(name); }
 
 void FileView::sortRows(std::int32_t column, bool descending) {
   model_->sort(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 
 void FileView::clearRows() {
-  model_->removeRows(0, model_->rowCount());
-  for (QAbstractItemView* view : itemViews())
-    static_cast<RememberingSizeDelegate*>(view->itemDelegate())->forgetSizes();
+  model_->clear();
+  widestName_.clear();
 }
 
 void FileView::setRedraw(bool on) {
@@ -269,16 +208,19 @@ std::vector<std::string> FileView::selectedNames() const {
 
 std::vector<std::string> FileView::names() const {
   std::vector<std::string> names;
-  for (int row = 0; row < model_->rowCount(); ++row)
-    names.push_back(name_bytes_of(model_->item(row, NameColumn)->data(NameBytesRole)));
+  names.reserve(static_cast<std::size_t>(model_->rowCount()));
+  for (int row = 0; row < model_->rowCount(); ++row) names.push_back(model_->nameAt(row));
   return names;
 }
 
 void FileView::startNewFolderNaming(const QIcon& folderIcon) {
   if (namingNewFolder()) return;
-  QList<QStandardItem*> items = row_items(FileRow{"New folder", {}, {}, {}, true, {}, {}}, folderIcon);
-  items[NameColumn]->setEditable(true);
-  model_->insertRow(0, items);
+  FileViewEntry entry = file_view_entry(FileRow{"New folder", {}, {}, {}, true, {}, {}});
+  entry.icon = folderIcon;
+  std::vector<FileViewEntry> entries;
+  entries.push_back(std::move(entry));
+  noteNameWidths(entries);
+  model_->insertAtTop(std::move(entries), true);
   newFolderItem_ = model_->index(0, NameColumn);
   confirmedName_.reset();
   currentView()->scrollToTop();
@@ -286,7 +228,7 @@ void FileView::startNewFolderNaming(const QIcon& folderIcon) {
 }
 
 void FileView::endNewFolderNaming() {
-  if (newFolderItem_.isValid()) model_->removeRow(newFolderItem_.row());
+  if (newFolderItem_.isValid()) model_->removeAt(newFolderItem_.row());
   newFolderItem_ = QPersistentModelIndex();
   if (const std::optional<QString> name = std::exchange(confirmedName_, std::nullopt)) emit newFolderNamed(*name);
 }

@@ -19,10 +19,12 @@
 
 class QAbstractItemView;
 class QListView;
-class QStandardItemModel;
 class QTreeView;
 
 namespace morva {
+
+class FileViewModel;
+struct FileViewEntry;
 
 class FileView : public QStackedWidget {
   Q_OBJECT
@@ -39,6 +41,9 @@ class FileView : public QStackedWidget {
   // view shows it within a few hundredths of a second, repainting once for
   // a burst of rows.
   std::int32_t insertRow(const FileRow& row, const QIcon& icon);
+  // Inserts the rows at the top as insertRow would one after another: the
+  // last entry's row comes first.
+  void insertRows(std::vector<FileViewEntry> entries);
   // Removes the first row of that name, if any.
   void removeRow(const std::string& name);
   // Sorts every row by the column's comparison; rows that compare equal
@@ -62,7 +67,7 @@ class FileView : public QStackedWidget {
   void startNewFolderNaming(const QIcon& folderIcon);
   bool namingNewFolder() const { return newFolderItem_.isValid(); }
 
-  const QStandardItemModel& model() const { return *model_; }
+  const FileViewModel& model() const { return *model_; }
   QAbstractItemView* currentView() const;
   // Both forms of the view, the list (icons or list) and the details.
   std::array<QAbstractItemView*, 2> itemViews() const;
@@ -78,8 +83,11 @@ class FileView : public QStackedWidget {
   void endNewFolderNaming();
   // Turns repainting of both forms of the view off or on.
   void paintViews(bool on);
+  void noteNameWidths(const std::vector<FileViewEntry>& entries);
+  // Lets the views show new rows once per pause.
+  void pauseRepainting();
 
-  QStandardItemModel* model_;
+  FileViewModel* model_;
   QListView* listView_;
   QTreeView* detailsView_;
   std::int32_t mode_ = IconMode;
@@ -87,6 +95,8 @@ class FileView : public QStackedWidget {
   // other rows come and go, and becomes invalid when the row is removed.
   QPersistentModelIndex newFolderItem_;
   std::optional<QString> confirmedName_;
+  // The name that the list form shows widest.
+  QString widestName_;
   // Repainting as setRedraw last asked.
   bool redraw_ = true;
   // Running while repainting waits for more rows to arrive.

@@ -1,7 +1,6 @@
 #include "ui/file_view_order.h"
 
 #include <compare>
-#include <optional>
 #include <tuple>
 
 #include "ui/file_dates.h"
@@ -12,12 +11,11 @@ namespace {
 
 int sign(std::strong_ordering order) { return order < 0 ? -1 : order > 0 ? 1 : 0; }
 
-int compare_dates(std::string_view first, std::string_view second) {
-  const std::optional<std::int64_t> firstTime = date_text_order(first);
-  const std::optional<std::int64_t> secondTime = date_text_order(second);
-  // Dates first, in time order; anything else after them, in byte order.
-  return sign(std::tuple(!firstTime, firstTime.value_or(0), first) <=>
-              std::tuple(!secondTime, secondTime.value_or(0), second));
+int sign(int value) { return (value > 0) - (value < 0); }
+
+// Dates first, in time order; anything else after them, in byte order.
+auto date_order(const std::optional<std::int64_t>& time, std::string_view text) {
+  return std::tuple(!time, time.value_or(0), text);
 }
 
 }  // namespace
@@ -25,9 +23,24 @@ int compare_dates(std::string_view first, std::string_view second) {
 int compare_file_view_texts(std::int32_t column, std::string_view first, std::string_view second,
                             const TextLocale& locale) {
   switch (column) {
-    case DateColumn: return compare_dates(first, second);
+    case DateColumn:
+      return sign(date_order(date_text_order(first), first) <=> date_order(date_text_order(second), second));
     case SizeColumn: return sign(locale.sizeValue(first) <=> locale.sizeValue(second));
     default: return locale.collate(first, second);
+  }
+}
+
+FileSortKeys file_sort_keys(const FileRow& row, const TextLocale& locale) {
+  return FileSortKeys{locale.collationKey(row.name), date_text_order(row.date), row.date, locale.collationKey(row.type),
+                      locale.sizeValue(row.size)};
+}
+
+int compare_file_sort_keys(std::int32_t column, const FileSortKeys& first, const FileSortKeys& second) {
+  switch (column) {
+    case DateColumn: return sign(date_order(first.time, first.date) <=> date_order(second.time, second.date));
+    case SizeColumn: return sign(first.size <=> second.size);
+    case TypeColumn: return sign(first.type.compare(second.type));
+    default: return sign(first.name.compare(second.name));
   }
 }
 

@@ -4,8 +4,11 @@
 // reversed for a descending sort.
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
+#include "ui/file_row.h"
 #include "ui/text_locale.h"
 
 namespace morva {
@@ -20,5 +23,20 @@ enum FileViewColumn : std::int32_t { NameColumn, DateColumn, TypeColumn, SizeCol
 //  - sizes by number, separators ignored, an empty text (a folder's) as 0.
 int compare_file_view_texts(std::int32_t column, std::string_view first, std::string_view second,
                             const TextLocale& locale);
+
+// A row's texts read once for sorting: rows then compare by plain bytes and
+// numbers, in the order compare_file_view_texts gives their texts.
+struct FileSortKeys {
+  std::string name;  // collation key
+  std::optional<std::int64_t> time;
+  std::string date;
+  std::string type;  // collation key
+  std::uint64_t size = 0;
+};
+
+FileSortKeys file_sort_keys(const FileRow& row, const TextLocale& locale);
+
+// As compare_file_view_texts for the texts the keys were read from.
+int compare_file_sort_keys(std::int32_t column, const FileSortKeys& first, const FileSortKeys& second);
 
 }  // namespace morva

@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "ui/file_row.h"
+#include "ui/file_view_model.h"
 #include "ui/keypic_thumbnail.h"
 #include "ui/ui_thread_call.h"
 #include "ui/velt_dlg.h"
@@ -48,6 +49,15 @@ std::int32_t MainWindowBridge::InsertFileItem(const std::filesystem::path& entry
   // the worker rather than the window.
   const FileRow row = describe_entry(entry, isFolder);
   return on_window([&](VeltDlg& window) { return window.InsertFileItem(row); });
+}
+
+void MainWindowBridge::InsertFileItems(const std::vector<ListedEntry>& entries) {
+  // Texts and sort keys are made here too, so that the window only takes
+  // the rows in.
+  std::vector<FileViewEntry> rows;
+  rows.reserve(entries.size());
+  for (const ListedEntry& entry : entries) rows.push_back(file_view_entry(describe_entry(entry.path, entry.isFolder)));
+  on_window([&](VeltDlg& window) { window.InsertFileItems(std::move(rows)); });
 }
 
 void MainWindowBridge::RemoveFileItem(const std::filesystem::path& entry) {

@@ -25,6 +25,7 @@ class MainWindowBridge : public MainWindowOperations {
   TreeItem FindTreeItem(const std::filesystem::path& folder) override;
   void DeleteTreeItem(TreeItem item) override;
   std::int32_t InsertFileItem(const std::filesystem::path& entry, bool isFolder) override;
+  void InsertFileItems(const std::vector<ListedEntry>& entries) override;
   void RemoveFileItem(const std::filesystem::path& entry) override;
   void SortFileView(std::int32_t column, bool descending) override;
   SortState GetSortState() override;

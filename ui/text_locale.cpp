@@ -63,6 +63,10 @@ int TextLocale::collate(std::string_view first, std::string_view second) const {
                                                              second.data() + second.size());
 }
 
+std::string TextLocale::collationKey(std::string_view text) const {
+  return std::use_facet<std::collate<char>>(locale_).transform(text.data(), text.data() + text.size());
+}
+
 std::string TextLocale::report() const {
   std::string line =
       fmt::format("From std::numpunct for locale={}: thousands_sep='{}' | grouping.size()={} | grouping[0]={}", name_,

@@ -30,6 +30,9 @@ class TextLocale {
   // Negative, zero or positive as the first text sorts before, with or
   // after the second.
   int collate(std::string_view first, std::string_view second) const;
+  // The text's collation key: two keys compare byte for byte as collate
+  // compares their texts, so that many texts sort without the locale.
+  std::string collationKey(std::string_view text) const;
 
   // The start-up log line about the locale's punctuation.
   std::string report() const;

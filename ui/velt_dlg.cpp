@@ -21,6 +21,7 @@
 #include "ui/drive_file_opening.h"
 #include "ui/drive_paths.h"
 #include "ui/file_view.h"
+#include "ui/file_view_model.h"
 #include "ui/file_view_order.h"
 #include "ui/folder_tree.h"
 #include "ui/keypic_view.h"
@@ -127,8 +128,17 @@ TreeItem VeltDlg::FindTreeItem(const std::filesystem::path& folder) {
 void VeltDlg::DeleteTreeItem(TreeItem item) { folderTree_->deleteItem(item); }
 
 std::int32_t VeltDlg::InsertFileItem(const FileRow& row) {
-  const QIcon icon = row.isFolder ? folderIcon : file_type_icon(row.iconName, row.genericIconName, *style());
-  return fileView_->insertRow(row, icon);
+  std::vector<FileViewEntry> entries;
+  entries.push_back(file_view_entry(row));
+  InsertFileItems(std::move(entries));
+  return 0;
+}
+
+void VeltDlg::InsertFileItems(std::vector<FileViewEntry> entries) {
+  for (FileViewEntry& entry : entries)
+    entry.icon =
+        entry.row.isFolder ? folderIcon : fileTypeIcons.icon(entry.row.iconName, entry.row.genericIconName, *style());
+  fileView_->insertRows(std::move(entries));
 }
 
 void VeltDlg::RemoveFileItem(const std::filesystem::path& entry) {

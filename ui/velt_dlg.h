@@ -18,9 +18,11 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "services/main_window.h"
 #include "ui/file_row.h"
+#include "ui/file_type_icons.h"
 
 class QDrag;
 class QMenu;
@@ -29,6 +31,7 @@ class QTreeWidgetItem;
 namespace morva {
 
 class FileView;
+struct FileViewEntry;
 class FolderTree;
 class KeypicView;
 class LogPane;
@@ -53,6 +56,7 @@ class VeltDlg : public QDialog {
   TreeItem FindTreeItem(const std::filesystem::path& folder);
   void DeleteTreeItem(TreeItem item);
   std::int32_t InsertFileItem(const FileRow& row);
+  void InsertFileItems(std::vector<FileViewEntry> entries);
   void RemoveFileItem(const std::filesystem::path& entry);
   void SortFileView(std::int32_t column, bool descending);
   SortState GetSortState() const;
@@ -120,6 +124,7 @@ class VeltDlg : public QDialog {
   std::array<std::int32_t, 4> sortDescending{};
   QIcon folderIcon;
   QIcon driveIcon;
+  FileTypeIcons fileTypeIcons;
   KeypicView* keypicView_;
   FileView* fileView_;
   // The drop targets live as long as their views.

@@ -32,9 +32,9 @@ TEST_F(DriveTest, OpeningAFolderListsItsRowsSortedAndSkipsKeypicsAndUnfinishedFi
   EXPECT_THAT(
       std::vector(calls.begin(), calls.begin() + 4),
       ElementsAre("EnsureTreeItem " + drive.string(), "ClearKeypicView", "SetFileViewRedraw false", "ClearFileView"));
-  EXPECT_THAT(calls, IsSupersetOf({"InsertFileItem " + (drive / "file.bin").string() + " file",
+  EXPECT_THAT(calls, IsSupersetOf({"InsertFileItems " + (drive / "file.bin").string() + " file",
                                    "EnsureTreeItem " + (drive / "sub").string(),
-                                   "InsertFileItem " + (drive / "sub").string() + " folder"}));
+                                   "InsertFileItems " + (drive / "sub").string() + " folder"}));
   EXPECT_THAT(std::vector(calls.end() - 3, calls.end()),
               ElementsAre("GetSortState", "SortFileView 0 false", "SetFileViewRedraw true"));
   for (const std::string& call : calls) {

@@ -39,6 +39,11 @@ class RecordingMainWindow : public MainWindowOperations {
     changed_.wait(lock, [this] { return !holdingFileRows_; });
     return static_cast<std::int32_t>(row);
   }
+  // Records each entry of the batch as a call of its own.
+  void InsertFileItems(const std::vector<ListedEntry>& entries) override {
+    for (const ListedEntry& entry : entries)
+      record(fmt::format("InsertFileItems {} {}", entry.path.string(), entry.isFolder ? "folder" : "file"));
+  }
   void RemoveFileItem(const std::filesystem::path& entry) override {
     record(fmt::format("RemoveFileItem {}", entry.string()));
   }

@@ -241,7 +241,7 @@ TEST_F(HostilePathTest, AFolderLinkThatLeavesTheDriveGetsNoTreeItem) {
   rms::publish("FolderOpen", home().string());
   ASSERT_TRUE(wait_for_call("SortFileView 0 false"));
   const fs::path drive = fs::canonical(home());
-  EXPECT_TRUE(called(fmt::format("InsertFileItem {} folder", (drive / "link").string())));
+  EXPECT_TRUE(called(fmt::format("InsertFileItems {} folder", (drive / "link").string())));
   EXPECT_FALSE(called(fmt::format("EnsureTreeItem {}", (drive / "link").string())));
   EXPECT_TRUE(called(fmt::format("EnsureTreeItem {}", (drive / "inner-link").string())));
 }

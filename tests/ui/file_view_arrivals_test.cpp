@@ -3,7 +3,6 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QProxyStyle>
-#include <QStandardItemModel>
 #include <QStyleFactory>
 #include <QTest>
 #include <string>
@@ -124,6 +123,24 @@ TEST_F(FileViewArrivals, ABurstOfRowsIsPaintedOncePerPauseAndAtItsEnd) {
   // The last rows show once the burst is over.
   const int during = counter.paints;
   EXPECT_TRUE(wait_until([&] { return counter.paints > during; }));
+}
+
+TEST_F(FileViewArrivals, TheListShowsEveryNameWhole) {
+  // All rows of the list have one size: that of the widest name, whichever
+  // row it came in and wherever it sorts.
+  FileView view(nullptr);
+  view.setMode(FileView::ListMode);
+  show(view);
+  insert_one_by_one(view, 60);
+  view.sortRows(NameColumn, false);
+  QApplication::processEvents();
+  const QFontMetrics metrics = view.currentView()->fontMetrics();
+  for (int row = 0; row < view.model().rowCount(); ++row) {
+    const QModelIndex index = view.model().index(row, NameColumn);
+    const int textWidth = metrics.horizontalAdvance(index.data().toString());
+    EXPECT_GT(view.currentView()->visualRect(index).width(), textWidth + view.currentView()->iconSize().width())
+        << index.data().toString().toStdString();
+  }
 }
 
 TEST_F(FileViewArrivals, RepaintingTurnedOffStaysOffWhileRowsArrive) {

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <string>
+#include <vector>
 
 #include "ui/file_dates.h"
 
@@ -46,6 +48,75 @@ TEST(FileViewOrder, EachColumnComparesItsTexts) {
   for (const auto& c : cases)
     EXPECT_EQ(sign(compare_file_view_texts(c.column, c.first, c.second, text_locale())), c.order)
         << "column " << c.column << ": '" << c.first << "' against '" << c.second << "'";
+}
+
+TEST(FileViewOrder, SortKeysOrderRowsAsTheirTextsCompare) {
+  // Texts where collation and bytes disagree: case, accents, punctuation
+  // and spaces that collation weighs last, digits, bytes that are not
+  // UTF-8, and texts that tie at the first levels.
+  const std::vector<std::string> names{"",
+                                       "a",
+                                       "A",
+                                       "b",
+                                       "B.txt",
+                                       "ab",
+                                       "a b",
+                                       "a-b",
+                                       "a_b",
+                                       "ab ",
+                                       "\xc3\xa9t\xc3\xa9",
+                                       "ete",
+                                       "\xc3\x89te",
+                                       "file10",
+                                       "file9",
+                                       "file 10",
+                                       ".hidden",
+                                       "~tilde",
+                                       "\xff\xfe",
+                                       "\xe9t\xe9",
+                                       "report (1)",
+                                       "report 1",
+                                       "Report1",
+                                       "z",
+                                       "Z",
+                                       "\xe4\xb8\xad"};
+  const std::vector<std::string> dates{"",
+                                       "06/15/23 03:04:05 PM",
+                                       "06/15/23 12:30:00 PM",
+                                       "06/15/23 01:00:00 PM",
+                                       "12/31/99 11:59:59 PM",
+                                       "01/01/00 12:00:00 AM",
+                                       "06/15/23 13:04:05 PM",
+                                       "not a date",
+                                       "06/15/23 03:04:05 PM "};
+  const std::vector<std::string> sizes{"", "0", "1", "999", "1,000", "1,000,000", "18,446,744,073,709,551,616", "x"};
+  std::vector<FileRow> rows;
+  for (std::size_t index = 0; index < names.size(); ++index) {
+    FileRow row;
+    row.name = names[index];
+    row.date = dates[index % dates.size()];
+    row.type = names[(index * 7) % names.size()];
+    row.size = sizes[index % sizes.size()];
+    rows.push_back(row);
+  }
+  const auto text = [](const FileRow& row, std::int32_t column) -> const std::string& {
+    switch (column) {
+      case DateColumn: return row.date;
+      case TypeColumn: return row.type;
+      case SizeColumn: return row.size;
+      default: return row.name;
+    }
+  };
+  for (const FileRow& first : rows) {
+    for (const FileRow& second : rows) {
+      for (std::int32_t column = 0; column < FileViewColumnCount; ++column) {
+        EXPECT_EQ(sign(compare_file_sort_keys(column, file_sort_keys(first, text_locale()),
+                                              file_sort_keys(second, text_locale()))),
+                  sign(compare_file_view_texts(column, text(first, column), text(second, column), text_locale())))
+            << "column " << column << ": '" << text(first, column) << "' against '" << text(second, column) << "'";
+      }
+    }
+  }
 }
 
 TEST(FileDates, ShowLocalTimeOnTheTwelveHourClock) {

@@ -70,7 +70,7 @@ TEST_F(FilledHome, FolderOpenFillsTheFileViewSortedByName) {
   EXPECT_EQ(column_texts(TypeColumn),
             (Texts{"plain text document", "plain text document", "plain text document", "File folder"}));
   EXPECT_EQ(column_texts(SizeColumn), (Texts{"1,000", "999", "1,234,567", ""}));
-  EXPECT_FALSE(file_model().item(0, NameColumn)->icon().isNull());
+  EXPECT_FALSE(qvariant_cast<QIcon>(file_model().index(0, NameColumn).data(Qt::DecorationRole)).isNull());
 
   // The drive folder has its tree item under the root; ".keypics" has none.
   const QTreeWidgetItem* root = dialog().folderTree().topLevelItem(0);

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QStandardItemModel>
 #include <QTest>
 #include <QTimer>
 #include <cstdlib>
@@ -21,6 +20,7 @@
 #include "services/service_context.h"
 #include "test_files.h"
 #include "ui/file_view.h"
+#include "ui/file_view_model.h"
 #include "ui/file_view_order.h"
 #include "ui/folder_tree.h"
 #include "ui/keypic_view.h"
@@ -125,13 +125,14 @@ class UiTest : public ::testing::Test {
 
   VeltDlg& dialog() const { return app_->dialog(); }
   ServiceContext& context() const { return app_->context(); }
-  const QStandardItemModel& file_model() const { return dialog().fileView().model(); }
+  const FileViewModel& file_model() const { return dialog().fileView().model(); }
   int file_rows() const { return file_model().rowCount(); }
 
   // The texts of a file view column, top to bottom.
   std::vector<std::string> column_texts(int column) const {
     std::vector<std::string> texts;
-    for (int row = 0; row < file_rows(); ++row) texts.push_back(file_model().item(row, column)->text().toStdString());
+    for (int row = 0; row < file_rows(); ++row)
+      texts.push_back(file_model().index(row, column).data().toString().toStdString());
     return texts;
   }
 

@@ -1,0 +1,73 @@
+#include "ui/folder_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "ui/text_locale.h"
+#include "ui_fixture.h"
+
+namespace morva::test {
+namespace {
+
+using Names = std::vector<std::string>;
+
+Names child_names(const QTreeWidgetItem& parent) {
+  Names names;
+  for (int index = 0; index < parent.childCount(); ++index) names.push_back(parent.child(index)->text(0).toStdString());
+  return names;
+}
+
+Names in_name_order(Names names) {
+  std::stable_sort(names.begin(), names.end(),
+                   [](const std::string& a, const std::string& b) { return text_locale().collate(a, b) < 0; });
+  return names;
+}
+
+class FolderTreeTest : public ::testing::Test {
+ protected:
+  TestApplication application_;
+  FolderTree tree_{nullptr, QIcon()};
+};
+
+TEST_F(FolderTreeTest, SubFoldersStandInTheFileViewsNameOrder) {
+  // Case, accents and digits, which byte order puts elsewhere.
+  const Names arrivals{"beta", "Alpha",     "\xc3\xa9t\xc3\xa9", "zeta",   "alpha",
+                       "ete",  "Photos 10", "Photos 9",          "_drafts"};
+  for (const std::string& name : arrivals) tree_.ensureItem(name);
+  EXPECT_EQ(child_names(*tree_.rootItem()), in_name_order(arrivals));
+
+  // A folder deleted and made again takes its place in the order again;
+  // its old handle, and those of its sub-folders, find nothing.
+  const TreeItem zeta = tree_.findItem("zeta");
+  const TreeItem inner = tree_.ensureItem("zeta/inner");
+  tree_.deleteItem(zeta);
+  EXPECT_EQ(tree_.itemOf(zeta), nullptr);
+  EXPECT_EQ(tree_.itemOf(inner), nullptr);
+  EXPECT_EQ(tree_.findItem("zeta"), TreeItem::None);
+  EXPECT_NE(tree_.ensureItem("zeta"), zeta);
+  EXPECT_EQ(tree_.findItem("zeta/inner"), TreeItem::None);
+  EXPECT_EQ(child_names(*tree_.rootItem()), in_name_order(arrivals));
+}
+
+TEST_F(FolderTreeTest, AThousandFoldersArriveAsQuicklyAsAFew) {
+  // Each sub-folder of a folder that is opened gets its item; a lookup
+  // that reads every sibling would make that quadratic.
+  tree_.resize(200, 400);
+  tree_.show();
+  Names names;
+  for (int index = 0; index < 1000; ++index) names.push_back("folder " + std::to_string(index * 7919 % 1000));
+  tree_.ensureItem("big");
+  QElapsedTimer timer;
+  timer.start();
+  for (const std::string& name : names) tree_.ensureItem(std::filesystem::path("big") / name);
+  std::printf("1000 folders in the tree in %lld ms\n", static_cast<long long>(timer.elapsed()));
+  EXPECT_LT(timer.elapsed(), 1000);
+  EXPECT_EQ(child_names(*tree_.itemOf(tree_.findItem("big"))), in_name_order(names));
+}
+
+}  // namespace
+}  // namespace morva::test
