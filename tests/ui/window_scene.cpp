@@ -25,6 +25,7 @@
 
 #include "services/service_context.h"
 #include "ui/file_view.h"
+#include "ui/file_view_model.h"
 #include "ui/home_folder.h"
 #include "ui/keypic_view.h"
 #include "ui/log_pane.h"
