@@ -54,8 +54,6 @@ constexpr const char* BigFolder = "big";
 // worker only names it in the log, and does so once the listing before it
 // is done.
 constexpr const char* EndOfListing = "window_list_bench-end-of-listing";
-// The size of the file view in the window, for the plain view.
-const QSize ViewSize(940, 330);
 
 // The name of the folder's entry number `entry`: camera pictures, scans,
 // invoices, music and documents, some with non-ASCII letters, all unique.
@@ -110,6 +108,8 @@ struct ListingFigures {
   // From the end of the listing to the last row laid out.
   std::optional<double> afterListingSeconds;
   double stallMillis = 0;
+  // The size of the view that showed the rows.
+  QSize viewSize;
 };
 
 // Whether the view holds `rows` rows and has laid out the last of them.
@@ -146,7 +146,8 @@ ListingFigures list_in_window(const BigDrive& drive, std::int32_t mode) {
         return listedAt && shows_every_row(view, {}, rows);
       },
       TimeLimit);
-  ListingFigures figures{run.finished, view.model()->rowCount(), seconds_since(start), std::nullopt, run.stallMillis};
+  ListingFigures figures{run.finished, view.model()->rowCount(), seconds_since(start),
+                         std::nullopt, run.stallMillis,          view.size()};
   if (run.finished) figures.afterListingSeconds = figures.seconds - *listedAt;
   // A hidden view lays nothing out, so a listing cut short ends soon.
   window.hide();
@@ -160,12 +161,13 @@ std::unique_ptr<QAbstractItemView> plain_view(std::int32_t mode) {
   return list;
 }
 
-// A plain QFileSystemModel in a plain view of the mode on the same folder.
-ListingFigures list_in_plain_view(const BigDrive& drive, std::int32_t mode) {
+// A plain QFileSystemModel in a plain view of the mode and size on the
+// same folder.
+ListingFigures list_in_plain_view(const BigDrive& drive, std::int32_t mode, const QSize& size) {
   QFileSystemModel model;
   const std::unique_ptr<QAbstractItemView> view = plain_view(mode);
   view->setModel(&model);
-  view->resize(ViewSize);
+  view->resize(size);
   view->show();
   const int rows = int(drive.entries);
   const auto start = Clock::now();
@@ -173,7 +175,7 @@ ListingFigures list_in_plain_view(const BigDrive& drive, std::int32_t mode) {
   view->setRootIndex(root);
   const morva::bench::EventLoopRun run =
       morva::bench::run_until([&] { return shows_every_row(*view, root, rows); }, TimeLimit);
-  return ListingFigures{run.finished, model.rowCount(root), seconds_since(start), std::nullopt, run.stallMillis};
+  return ListingFigures{run.finished, model.rowCount(root), seconds_since(start), std::nullopt, run.stallMillis, size};
 }
 
 void ListFolder(benchmark::State& state, std::int32_t mode, std::size_t entries) {
@@ -182,7 +184,7 @@ void ListFolder(benchmark::State& state, std::int32_t mode, std::size_t entries)
   for (auto _ : state) {
     window = list_in_window(drive, mode);
     state.SetIterationTime(window.seconds);
-    plain = list_in_plain_view(drive, mode);
+    plain = list_in_plain_view(drive, mode, window.viewSize);
   }
   state.counters["rows"] = window.rows;
   if (window.afterListingSeconds) state.counters["after_listing_s"] = *window.afterListingSeconds;
