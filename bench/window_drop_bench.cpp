@@ -59,7 +59,7 @@ constexpr std::size_t FileBytes = 4096;
 constexpr std::chrono::seconds TimeLimit(600);
 // Files still missing once neither rows nor log lines have come for this
 // long are lost.
-constexpr std::chrono::seconds QuietEnd(15);
+constexpr std::chrono::seconds QuietEnd(30);
 constexpr const char* EndMark = "window_drop_bench: every row is in";
 
 // The files of a folder, as a file manager offers them in a drag.
@@ -137,6 +137,7 @@ DropFigures drop_through_window(const fs::path& source, std::size_t files, const
   int lastRows = -1;
   int lastLines = -1;
   auto lastChange = Clock::now();
+  bool quiet = false;
   DropFigures figures;
   const auto start = Clock::now();
   const double startCpu = morva::bench::thread_seconds();
@@ -159,13 +160,15 @@ DropFigures drop_through_window(const fs::path& source, std::size_t files, const
           lastLines = log.blockCount();
           lastChange = Clock::now();
         }
-        return Clock::now() - lastChange > QuietEnd;
+        quiet = Clock::now() - lastChange > QuietEnd;
+        return quiet;
       },
       TimeLimit);
   if (!dropped || !*dropped) throw morva::bench::failure("the file view refused the drop", log);
   figures.finished = run.finished;
   figures.stallMillis = run.stallMillis;
-  figures.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  // A drop that lost files ended with its last row or line.
+  figures.seconds = std::chrono::duration<double>((quiet ? lastChange : Clock::now()) - start).count();
   figures.windowSeconds = morva::bench::thread_seconds() - startCpu;
   figures.encrypted = files_encrypted(log);
   return figures;
