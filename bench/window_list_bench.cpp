@@ -9,10 +9,13 @@
 // Counters: rows, the rows in the view at the end; after_listing_s, the time
 // from the end of the folder worker's listing to the last row laid out;
 // stall_ms, the longest time the window's thread did not handle its events
-// (the lateness of a 10 ms timer); baseline_s and baseline_stall_ms, the
+// (the lateness of a 10 ms timer); startup_stall_ms, the longest such
+// stall from the program's start on the drive until its home folder is
+// shown, the start-up sweep included; baseline_s and baseline_stall_ms, the
 // same for the plain view; ratio, the baseline's time over the window's.
 // A listing still unfinished after two minutes is cut short: the label says
-// "did not finish" and rows tells how far it got.
+// "did not finish", rows tells how far it got, and its ratio is an upper
+// bound.
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -23,6 +26,7 @@
 #include <QListView>
 #include <QTimer>
 #include <QTreeView>
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstddef>
@@ -108,6 +112,9 @@ struct ListingFigures {
   // From the end of the listing to the last row laid out.
   std::optional<double> afterListingSeconds;
   double stallMillis = 0;
+  // The longest the window's thread was kept from its events from the
+  // program's start until the home folder was shown.
+  double startupStallMillis = 0;
   // The size of the view that showed the rows.
   QSize viewSize;
 };
@@ -124,13 +131,17 @@ double seconds_since(Clock::time_point start) { return std::chrono::duration<dou
 // the big folder as a double-click on its row does.
 ListingFigures list_in_window(const BigDrive& drive, std::int32_t mode) {
   const morva::bench::ScopedTmpdir tmpdir(drive.temp.path());
+  const auto starting = Clock::now();
   morva::VeltApp app(drive.home);
   morva::VeltDlg& window = app.dialog();
   window.SetViewMode(mode);
   window.show();
+  const double startMillis = seconds_since(starting) * 1e3;
   const morva::LogPane& log = window.logPane();
   const QAbstractItemView& view = *window.fileView().currentView();
-  morva::bench::wait_for([&] { return shows_every_row(view, {}, 1); }, log);
+  const morva::bench::EventLoopRun homeShown =
+      morva::bench::run_until([&] { return shows_every_row(view, {}, 1); }, TimeLimit);
+  if (!homeShown.finished) throw morva::bench::failure("the window did not show the home folder", log);
 
   const int rows = int(drive.entries);
   std::optional<double> listedAt;
@@ -146,9 +157,14 @@ ListingFigures list_in_window(const BigDrive& drive, std::int32_t mode) {
         return listedAt && shows_every_row(view, {}, rows);
       },
       TimeLimit);
-  ListingFigures figures{run.finished, view.model()->rowCount(), seconds_since(start),
-                         std::nullopt, run.stallMillis,          view.size()};
+  ListingFigures figures;
+  figures.finished = run.finished;
+  figures.rows = view.model()->rowCount();
+  figures.seconds = seconds_since(start);
   if (run.finished) figures.afterListingSeconds = figures.seconds - *listedAt;
+  figures.stallMillis = run.stallMillis;
+  figures.startupStallMillis = std::max(startMillis, homeShown.stallMillis);
+  figures.viewSize = view.size();
   // A hidden view lays nothing out, so a listing cut short ends soon.
   window.hide();
   return figures;
@@ -175,7 +191,13 @@ ListingFigures list_in_plain_view(const BigDrive& drive, std::int32_t mode, cons
   view->setRootIndex(root);
   const morva::bench::EventLoopRun run =
       morva::bench::run_until([&] { return shows_every_row(*view, root, rows); }, TimeLimit);
-  return ListingFigures{run.finished, model.rowCount(root), seconds_since(start), std::nullopt, run.stallMillis, size};
+  ListingFigures figures;
+  figures.finished = run.finished;
+  figures.rows = model.rowCount(root);
+  figures.seconds = seconds_since(start);
+  figures.stallMillis = run.stallMillis;
+  figures.viewSize = size;
+  return figures;
 }
 
 void ListFolder(benchmark::State& state, std::int32_t mode, std::size_t entries) {
@@ -189,6 +211,7 @@ void ListFolder(benchmark::State& state, std::int32_t mode, std::size_t entries)
   state.counters["rows"] = window.rows;
   if (window.afterListingSeconds) state.counters["after_listing_s"] = *window.afterListingSeconds;
   state.counters["stall_ms"] = window.stallMillis;
+  state.counters["startup_stall_ms"] = window.startupStallMillis;
   state.counters["baseline_s"] = plain.seconds;
   state.counters["baseline_stall_ms"] = plain.stallMillis;
   state.counters["ratio"] = plain.seconds / window.seconds;
