@@ -21,7 +21,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QByteArray>
 #include <QDropEvent>
 #include <QMimeData>
@@ -47,6 +46,7 @@
 #include "ui/log_pane.h"
 #include "ui/velt_app.h"
 #include "ui/velt_dlg.h"
+#include "window_benchmark_main.h"
 #include "window_event_loop.h"
 
 namespace {
@@ -233,11 +233,4 @@ BENCHMARK_CAPTURE(DropIntoWindow, keypic_64px_all_keys_10000_files, KeypicSize{6
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return morva::bench::run_window_benchmarks(argc, argv); }

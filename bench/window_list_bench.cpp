@@ -21,7 +21,6 @@
 #include <fmt/format.h>
 
 #include <QAbstractItemView>
-#include <QApplication>
 #include <QFileSystemModel>
 #include <QListView>
 #include <QTimer>
@@ -44,6 +43,7 @@
 #include "ui/log_pane.h"
 #include "ui/velt_app.h"
 #include "ui/velt_dlg.h"
+#include "window_benchmark_main.h"
 #include "window_event_loop.h"
 
 namespace {
@@ -235,11 +235,6 @@ void register_listings() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
   register_listings();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return morva::bench::run_window_benchmarks(argc, argv);
 }
