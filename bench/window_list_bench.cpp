@@ -8,11 +8,14 @@
 //
 // Counters: rows, the rows in the view at the end; after_listing_s, the time
 // from the end of the folder worker's listing to the last row laid out;
-// stall_ms, the longest time the window's thread did not handle its events
-// (the lateness of a 10 ms timer); startup_stall_ms, the longest such
-// stall from the program's start on the drive until its home folder is
-// shown, the start-up sweep included; baseline_s and baseline_stall_ms, the
-// same for the plain view; ratio, the baseline's time over the window's.
+// read_s, the time the folder worker takes to list the folder when the
+// window costs nothing (the services alone), and after_read_s, the window's
+// time beyond that; stall_ms, the longest time the window's thread did not
+// handle its events (the lateness of a 10 ms timer); startup_stall_ms, the
+// longest such stall from the program's start on the drive until its home
+// folder is shown, the start-up sweep included; baseline_s and
+// baseline_stall_ms, the same for the plain view; ratio, the baseline's
+// time over the window's.
 // A listing still unfinished after two minutes is cut short: the label says
 // "did not finish", rows tells how far it got, and its ratio is an upper
 // bound.
@@ -38,6 +41,9 @@
 #include <utility>
 
 #include "bus/queue.h"
+#include "log_counting_window.h"
+#include "services/main_window.h"
+#include "services/service_context.h"
 #include "test_files.h"
 #include "ui/file_view.h"
 #include "ui/log_pane.h"
@@ -200,16 +206,39 @@ ListingFigures list_in_plain_view(const BigDrive& drive, std::int32_t mode, cons
   return figures;
 }
 
+// How long the folder worker takes to list the big folder when the window
+// costs nothing: the services alone, their window only reading the log.
+double read_with_services(const BigDrive& drive) {
+  const auto window = std::make_shared<morva::bench::LogCountingWindow>();
+  morva::set_main_window(window);
+  double seconds = 0;
+  {
+    morva::ServiceContext context;
+    morva::start_services(context, drive.home.string());
+    const auto start = Clock::now();
+    rms::publish("FolderOpen", (drive.home / BigFolder).string());
+    rms::publish("FolderOpen", (drive.temp.path() / EndOfListing).string());
+    window->wait_for_line(EndOfListing);
+    seconds = seconds_since(start);
+  }
+  morva::set_main_window(nullptr);
+  return seconds;
+}
+
 void ListFolder(benchmark::State& state, std::int32_t mode, std::size_t entries) {
   const BigDrive& drive = big_drive(entries);
   ListingFigures window, plain;
+  double readSeconds = 0;
   for (auto _ : state) {
     window = list_in_window(drive, mode);
     state.SetIterationTime(window.seconds);
     plain = list_in_plain_view(drive, mode, window.viewSize);
+    readSeconds = read_with_services(drive);
   }
   state.counters["rows"] = window.rows;
   if (window.afterListingSeconds) state.counters["after_listing_s"] = *window.afterListingSeconds;
+  state.counters["read_s"] = readSeconds;
+  state.counters["after_read_s"] = window.seconds - readSeconds;
   state.counters["stall_ms"] = window.stallMillis;
   state.counters["startup_stall_ms"] = window.startupStallMillis;
   state.counters["baseline_s"] = plain.seconds;
