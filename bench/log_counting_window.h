@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -72,10 +73,10 @@ class LogCountingWindow : public MainWindowOperations {
     run_ = LoggedRun{};
   }
 
-  // Waits until the last line logged holds the text, failures or not.
-  void wait_for_line(const std::string& text) {
+  // Waits until the last line logged is one that matches, failures or not.
+  void wait_for_line(const std::function<bool(const std::string&)>& matches) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return lastLine_.find(text) != std::string::npos; });
+    changed_.wait(lock, [&] { return matches(lastLine_); });
   }
 
   // Waits until `files` files are encrypted and starts counting afresh;

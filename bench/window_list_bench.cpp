@@ -61,9 +61,16 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::seconds TimeLimit(120);
 constexpr const char* BigFolder = "big";
 // Opened right after the big folder: not a drive folder, so the folder
-// worker only names it in the log, and does so once the listing before it
-// is done.
+// worker only names it in an error line, once the listing before it is
+// done.
 constexpr const char* EndOfListing = "window_list_bench-end-of-listing";
+
+// Whether the log line is the folder worker's refusal of the folder opened
+// after the big one. Verbose logging names that request in a line of its
+// own as soon as it is made.
+bool ends_listing(const std::string& line) {
+  return line.find("ERROR") != std::string::npos && line.find(EndOfListing) != std::string::npos;
+}
 
 // The name of the folder's entry number `entry`: camera pictures, scans,
 // invoices, music and documents, some with non-ASCII letters, all unique.
@@ -158,8 +165,7 @@ ListingFigures list_in_window(const BigDrive& drive, std::int32_t mode) {
   });
   const morva::bench::EventLoopRun run = morva::bench::run_until(
       [&] {
-        if (!listedAt && morva::bench::last_log_line(log).find(EndOfListing) != std::string::npos)
-          listedAt = seconds_since(start);
+        if (!listedAt && ends_listing(morva::bench::last_log_line(log))) listedAt = seconds_since(start);
         return listedAt && shows_every_row(view, {}, rows);
       },
       TimeLimit);
@@ -218,7 +224,7 @@ double read_with_services(const BigDrive& drive) {
     const auto start = Clock::now();
     rms::publish("FolderOpen", (drive.home / BigFolder).string());
     rms::publish("FolderOpen", (drive.temp.path() / EndOfListing).string());
-    window->wait_for_line(EndOfListing);
+    window->wait_for_line(ends_listing);
     seconds = seconds_since(start);
   }
   morva::set_main_window(nullptr);
