@@ -1,6 +1,6 @@
 // A main window for the drive benchmarks that only reads the log: it counts
-// the files encrypted and the keypic harvests, and adds up the time that
-// the harvests report.
+// the files encrypted and the keypic harvests, adds up the time that the
+// harvests report, and lets a benchmark wait for a line.
 #pragma once
 
 #include <condition_variable>
@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -58,6 +59,7 @@ class LogCountingWindow : public MainWindowOperations {
     if (line.find("... encrypt took") != std::string::npos) ++finished_;
     if (line.find("Creating binding") != std::string::npos) ++bindings_;
     if (line.find("ERROR") != std::string::npos || line.find("exception") != std::string::npos) failure_ = line;
+    lastLine_ = line;
     changed_.notify_all();
   }
 
@@ -69,6 +71,12 @@ class LogCountingWindow : public MainWindowOperations {
     if (!failure_.empty()) throw std::runtime_error(failure_);
     finished_ = 0;
     run_ = LoggedRun{};
+  }
+
+  // Waits until the last line logged is one that matches, failures or not.
+  void wait_for_line(const std::function<bool(const std::string&)>& matches) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return matches(lastLine_); });
   }
 
   // Waits until `files` files are encrypted and starts counting afresh;
@@ -88,6 +96,7 @@ class LogCountingWindow : public MainWindowOperations {
   std::size_t bindings_ = 0;
   LoggedRun run_;
   std::string failure_;
+  std::string lastLine_;
 };
 
 }  // namespace morva::bench

@@ -1,0 +1,99 @@
+// The real window's event loop for the benchmarks: run until a condition
+// holds, with the window's longest stall measured as the lateness of a
+// 10 ms timer, and failures reported with the end of the window's log.
+#pragma once
+
+#include <time.h>
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTextBlock>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "ui/log_pane.h"
+
+namespace morva::bench {
+
+struct EventLoopRun {
+  // Whether the condition came to hold before the time ran out.
+  bool finished = false;
+  // The longest time the window's thread did not handle its events.
+  double stallMillis = 0;
+};
+
+// Runs the window's event loop until the condition holds, checked every
+// 10 ms, or the time runs out.
+inline EventLoopRun run_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  QEventLoop loop;
+  QTimer tick;
+  tick.setTimerType(Qt::PreciseTimer);
+  tick.setInterval(10);
+  QElapsedTimer sinceTick;
+  QElapsedTimer total;
+  EventLoopRun run;
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    run.stallMillis = std::max(run.stallMillis, double(sinceTick.nsecsElapsed()) / 1e6 - 10);
+    sinceTick.start();
+    run.finished = done();
+    if (run.finished || total.elapsed() > timeout.count()) loop.quit();
+  });
+  sinceTick.start();
+  total.start();
+  tick.start();
+  loop.exec();
+  return run;
+}
+
+// The log pane's last line.
+inline std::string last_log_line(const LogPane& pane) {
+  // The last block is the empty one after the last line feed.
+  return pane.document()->lastBlock().previous().text().toStdString();
+}
+
+inline std::runtime_error failure(const std::string& what, const LogPane& pane) {
+  const std::string text = pane.toPlainText().toStdString();
+  return std::runtime_error(what + "; the log ends:\n" +
+                            text.substr(text.size() - std::min<std::size_t>(text.size(), 3000)));
+}
+
+// Handles events until the condition holds; throws when it does not
+// within two minutes.
+inline void wait_for(const std::function<bool()>& condition, const LogPane& pane) {
+  if (!run_until(condition, std::chrono::minutes(2)).finished) throw failure("the window did not get ready", pane);
+}
+
+// Processor time of the calling thread.
+inline double thread_seconds() {
+  timespec time{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+  return double(time.tv_sec) + double(time.tv_nsec) / 1e9;
+}
+
+// TMPDIR names the folder while this lives, so that what a window hands
+// out stays below a benchmark's own folder.
+class ScopedTmpdir {
+ public:
+  explicit ScopedTmpdir(const std::filesystem::path& folder) { ::setenv("TMPDIR", folder.c_str(), 1); }
+  ~ScopedTmpdir() {
+    if (start_)
+      ::setenv("TMPDIR", start_->c_str(), 1);
+    else
+      ::unsetenv("TMPDIR");
+  }
+  ScopedTmpdir(const ScopedTmpdir&) = delete;
+  ScopedTmpdir& operator=(const ScopedTmpdir&) = delete;
+
+ private:
+  const std::optional<std::string> start_ =
+      std::getenv("TMPDIR") ? std::optional<std::string>(std::getenv("TMPDIR")) : std::nullopt;
+};
+
+}  // namespace morva::bench
