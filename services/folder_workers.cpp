@@ -59,21 +59,24 @@ bool leads_out_of_drive(const ServiceContext& context, const fs::path& entry) {
   return fs::is_symlink(entry, error) && !lies_within(entry, context.homePath);
 }
 
-// Gathers listed entries and hands them to the file view a batch at a
-// time: a big folder reaches the window in a few calls, and its first rows
-// soon after the listing starts.
+// Gathers listed entries and hands them to the file view, and sub-folders
+// to the folder tree, a batch at a time: a big folder reaches the window in
+// a few calls, and its first rows soon after the listing starts.
 class FileRowBatches {
  public:
   explicit FileRowBatches(MainWindowOperations& window) : window_(window) {}
 
-  void add(fs::path entry, bool isFolder) {
+  void add(fs::path entry, bool isFolder, bool inTree) {
     if (batch_.empty()) started_ = std::chrono::steady_clock::now();
+    if (inTree) treeFolders_.push_back(entry);
     batch_.push_back(ListedEntry{std::move(entry), isFolder});
     if (batch_.size() >= MaxEntries || std::chrono::steady_clock::now() - started_ >= MaxWait) flush();
   }
 
   void flush() {
+    if (!treeFolders_.empty()) window_.EnsureTreeItems(treeFolders_);
     if (!batch_.empty()) window_.InsertFileItems(batch_);
+    treeFolders_.clear();
     batch_.clear();
   }
 
@@ -83,6 +86,7 @@ class FileRowBatches {
 
   MainWindowOperations& window_;
   std::vector<ListedEntry> batch_;
+  std::vector<fs::path> treeFolders_;
   std::chrono::steady_clock::time_point started_;
 };
 
@@ -96,10 +100,9 @@ void list_entries(const ServiceContext& context, const fs::path& folder,
     for (const fs::path& entry : checked::folder_entries(folder)) {
       if (is_temporary_file(entry)) continue;
       if (!checked::is_folder(entry, "directory_entry::status")) {
-        rows.add(entry, false);
+        rows.add(entry, false, false);
       } else if (entry.filename() != ".keypics") {
-        if (!leads_out_of_drive(context, entry)) window->EnsureTreeItem(entry);
-        rows.add(entry, true);
+        rows.add(entry, true, !leads_out_of_drive(context, entry));
       }
     }
   } catch (...) {

@@ -12,6 +12,10 @@ std::shared_ptr<MainWindowOperations> currentWindow;
 
 }  // namespace
 
+void MainWindowOperations::EnsureTreeItems(const std::vector<std::filesystem::path>& folders) {
+  for (const std::filesystem::path& folder : folders) EnsureTreeItem(folder);
+}
+
 void MainWindowOperations::InsertFileItems(const std::vector<ListedEntry>& entries) {
   for (const ListedEntry& entry : entries) InsertFileItem(entry.path, entry.isFolder);
 }

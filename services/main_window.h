@@ -62,6 +62,9 @@ class MainWindowOperations {
   // The folder's existing item (the home folder gives the root item), or
   // TreeItem::None.
   virtual TreeItem FindTreeItem(const std::filesystem::path& folder) = 0;
+  // EnsureTreeItem for each folder in turn, in one call, so that the
+  // sub-folders of a big folder reach the window in a few calls.
+  virtual void EnsureTreeItems(const std::vector<std::filesystem::path>& folders);
   // Removes the item with its subtree and repaints the tree.
   virtual void DeleteTreeItem(TreeItem item) = 0;
 

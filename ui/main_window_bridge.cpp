@@ -36,6 +36,12 @@ TreeItem MainWindowBridge::EnsureTreeItem(const std::filesystem::path& folder) {
   return on_window([&](VeltDlg& window) { return window.EnsureTreeItem(folder); });
 }
 
+void MainWindowBridge::EnsureTreeItems(const std::vector<std::filesystem::path>& folders) {
+  on_window([&](VeltDlg& window) {
+    for (const std::filesystem::path& folder : folders) window.EnsureTreeItem(folder);
+  });
+}
+
 TreeItem MainWindowBridge::FindTreeItem(const std::filesystem::path& folder) {
   return on_window([&](VeltDlg& window) { return window.FindTreeItem(folder); });
 }

@@ -22,6 +22,7 @@ class MainWindowBridge : public MainWindowOperations {
 
   void SetDriveCaption(const std::filesystem::path& relativeFolder) override;
   TreeItem EnsureTreeItem(const std::filesystem::path& folder) override;
+  void EnsureTreeItems(const std::vector<std::filesystem::path>& folders) override;
   TreeItem FindTreeItem(const std::filesystem::path& folder) override;
   void DeleteTreeItem(TreeItem item) override;
   std::int32_t InsertFileItem(const std::filesystem::path& entry, bool isFolder) override;
