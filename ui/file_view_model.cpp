@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <numeric>
 #include <utility>
 
 #include "ui/name_bytes.h"
@@ -76,21 +75,30 @@ Qt::ItemFlags FileViewModel::flags(const QModelIndex& index) const {
 void FileViewModel::sort(int column, Qt::SortOrder order) {
   if (column < 0 || column >= FileViewColumnCount) return;
   emit layoutAboutToBeChanged({}, VerticalSortHint);
-  std::vector<int> sorted(rows_.size());
-  std::iota(sorted.begin(), sorted.end(), 0);
-  const auto keys = [this](int row) -> const FileSortKeys& { return rows_[static_cast<std::size_t>(row)]->entry.keys; };
+  // Rows are sorted by their prefixes, side by side in memory, and only
+  // rows with equal prefixes look at their whole keys.
+  struct Place {
+    std::uint64_t prefix;
+    std::size_t row;
+  };
+  std::vector<Place> sorted;
+  sorted.reserve(rows_.size());
+  for (std::size_t row = 0; row < rows_.size(); ++row)
+    sorted.push_back(Place{sort_prefix(column, rows_[row]->entry.keys), row});
+  const auto precedes = [&](const Place& a, const Place& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    return compare_file_sort_keys(column, rows_[a.row]->entry.keys, rows_[b.row]->entry.keys) < 0;
+  };
   if (order == Qt::AscendingOrder)
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [&](int a, int b) { return compare_file_sort_keys(column, keys(a), keys(b)) < 0; });
+    std::stable_sort(sorted.begin(), sorted.end(), precedes);
   else
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [&](int a, int b) { return compare_file_sort_keys(column, keys(b), keys(a)) < 0; });
+    std::stable_sort(sorted.begin(), sorted.end(), [&](const Place& a, const Place& b) { return precedes(b, a); });
 
   std::vector<std::unique_ptr<Row>> rows;
   rows.reserve(rows_.size());
   std::vector<int> newRowOf(rows_.size());
   for (std::size_t place = 0; place < sorted.size(); ++place) {
-    const auto from = static_cast<std::size_t>(sorted[place]);
+    const std::size_t from = sorted[place].row;
     newRowOf[from] = static_cast<int>(place);
     rows.push_back(std::move(rows_[from]));
   }

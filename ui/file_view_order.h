@@ -39,4 +39,10 @@ FileSortKeys file_sort_keys(const FileRow& row, const TextLocale& locale);
 // As compare_file_view_texts for the texts the keys were read from.
 int compare_file_sort_keys(std::int32_t column, const FileSortKeys& first, const FileSortKeys& second);
 
+// A number that keeps the column's order in short: rows whose numbers
+// differ compare as their numbers do, rows with equal numbers need
+// compare_file_sort_keys. Sorting on it first spares most comparisons the
+// walk through each row's keys.
+std::uint64_t sort_prefix(std::int32_t column, const FileSortKeys& keys);
+
 }  // namespace morva

@@ -1,6 +1,7 @@
 #include "ui/main_window_bridge.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <type_traits>
 
 #include "ui/file_row.h"
@@ -59,11 +60,21 @@ std::int32_t MainWindowBridge::InsertFileItem(const std::filesystem::path& entry
 
 void MainWindowBridge::InsertFileItems(const std::vector<ListedEntry>& entries) {
   // Texts and sort keys are made here too, so that the window only takes
-  // the rows in.
-  std::vector<FileViewEntry> rows;
-  rows.reserve(entries.size());
-  for (const ListedEntry& entry : entries) rows.push_back(file_view_entry(describe_entry(entry.path, entry.isFolder)));
-  on_window([&](VeltDlg& window) { window.InsertFileItems(std::move(rows)); });
+  // the rows in; it takes in each piece while the next is described.
+  constexpr std::size_t PieceEntries = 1000;
+  StartedCall previous;
+  for (std::size_t first = 0; first < entries.size(); first += PieceEntries) {
+    const std::size_t end = std::min(entries.size(), first + PieceEntries);
+    std::vector<FileViewEntry> rows;
+    rows.reserve(end - first);
+    for (std::size_t entry = first; entry < end; ++entry)
+      rows.push_back(file_view_entry(describe_entry(entries[entry].path, entries[entry].isFolder)));
+    previous.wait();
+    previous = start_on_thread_of(QCoreApplication::instance(), [this, rows = std::move(rows)]() mutable {
+      if (VeltDlg* window = window_.data()) window->InsertFileItems(std::move(rows));
+    });
+  }
+  previous.wait();
 }
 
 void MainWindowBridge::RemoveFileItem(const std::filesystem::path& entry) {

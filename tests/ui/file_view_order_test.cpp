@@ -114,6 +114,15 @@ TEST(FileViewOrder, SortKeysOrderRowsAsTheirTextsCompare) {
                                               file_sort_keys(second, text_locale()))),
                   sign(compare_file_view_texts(column, text(first, column), text(second, column), text_locale())))
             << "column " << column << ": '" << text(first, column) << "' against '" << text(second, column) << "'";
+        // Prefixes that differ must order the rows as their keys do.
+        const std::uint64_t firstPrefix = sort_prefix(column, file_sort_keys(first, text_locale()));
+        const std::uint64_t secondPrefix = sort_prefix(column, file_sort_keys(second, text_locale()));
+        if (firstPrefix != secondPrefix) {
+          EXPECT_EQ(firstPrefix < secondPrefix,
+                    compare_file_view_texts(column, text(first, column), text(second, column), text_locale()) < 0)
+              << "prefix of column " << column << ": '" << text(first, column) << "' against '" << text(second, column)
+              << "'";
+        }
       }
     }
   }
