@@ -19,6 +19,7 @@
 #include "ui/reporting_failures.h"
 #include "ui/start_folder.h"
 #include "ui/velt_dlg.h"
+#include "ui/work_status_line.h"
 
 namespace morva {
 
@@ -93,13 +94,16 @@ void VeltApp::shut_down() {
   stop_services(*context_);
   // A worker may be waiting in a call to the window right now; it can only
   // finish while this thread handles events. So the workers are joined on
-  // another thread while this one runs an event loop until they are.
+  // another thread while this one runs an event loop until they are. The
+  // window must not reach the services meanwhile: its status line stops
+  // reading them, and the user's input waits.
+  dialog_->statusLine().stopRefreshing();
   QEventLoop loop;
   std::thread joiner([&] {
     context_.reset();
     QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
   });
-  loop.exec();
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
   joiner.join();
 }
 

@@ -41,6 +41,9 @@ class WorkStatusLine : public QWidget {
 
   // Reads the counts and the binding again; the timer calls it.
   void refresh();
+  // The services are about to go: the line keeps what it shows and reads
+  // them no more.
+  void stopRefreshing() { refreshing_.stop(); }
 
   const QLabel& workLabel() const { return *work_; }
   const QProgressBar& progressBar() const { return *progress_; }
