@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -53,19 +52,15 @@ TEST_F(FolderTreeTest, SubFoldersStandInTheFileViewsNameOrder) {
   EXPECT_EQ(child_names(*tree_.rootItem()), in_name_order(arrivals));
 }
 
-TEST_F(FolderTreeTest, AThousandFoldersArriveAsQuicklyAsAFew) {
-  // Each sub-folder of a folder that is opened gets its item; a lookup
-  // that reads every sibling would make that quadratic.
+TEST_F(FolderTreeTest, AThousandFoldersArrivingOutOfOrderStandInNameOrder) {
+  // Each sub-folder of a folder that is opened gets its item, in place;
+  // the listing benchmark times a big folder's.
   tree_.resize(200, 400);
   tree_.show();
   Names names;
   for (int index = 0; index < 1000; ++index) names.push_back("folder " + std::to_string(index * 7919 % 1000));
   tree_.ensureItem("big");
-  QElapsedTimer timer;
-  timer.start();
   for (const std::string& name : names) tree_.ensureItem(std::filesystem::path("big") / name);
-  std::printf("1000 folders in the tree in %lld ms\n", static_cast<long long>(timer.elapsed()));
-  EXPECT_LT(timer.elapsed(), 1000);
   EXPECT_EQ(child_names(*tree_.itemOf(tree_.findItem("big"))), in_name_order(names));
 }
 
