@@ -84,7 +84,7 @@ WorkStatusLine::WorkStatusLine(ServiceContext& context, QWidget* parent)
       context_(context),
       work_(new QLabel(this)),
       progress_(new QProgressBar(this)),
-      cancel_(new QPushButton("Cancel", this)),
+      cancel_(new QPushButton("Cancel queued", this)),
       binding_(new QLabel(this)) {
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
