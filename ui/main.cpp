@@ -3,14 +3,35 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QString>
+#include <QtGlobal>
 #include <cstdio>
 #include <exception>
+#include <string_view>
 
 #include "ui/home_folder.h"
 #include "ui/start_folder.h"
 #include "ui/velt_app.h"
 
+namespace {
+
+// Help and version are text for a terminal, which may have no display: the
+// application that prints them needs none.
+void print_text_without_display(int argc, char** argv) {
+  for (int index = 1; index < argc; ++index) {
+    const std::string_view argument(argv[index]);
+    if (argument == "--") return;
+    if (argument == "-h" || argument == "-?" || argument == "--help" || argument == "--help-all" || argument == "-v" ||
+        argument == "--version") {
+      qputenv("QT_QPA_PLATFORM", "offscreen");
+      return;
+    }
+  }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  print_text_without_display(argc, argv);
   QApplication application(argc, argv);
   QApplication::setApplicationName("morvadrive");
   QApplication::setApplicationVersion(MORVA_VERSION);

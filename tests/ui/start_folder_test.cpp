@@ -3,11 +3,14 @@
 #include "ui/start_folder.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <QMessageBox>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "ui_fixture.h"
 
@@ -75,6 +78,19 @@ TEST(StartFolderArgument, IsOptionalAndTakenAgainstTheCurrentDirectory) {
   EXPECT_EQ(start_folder_argument({"morvadrive"}), std::nullopt);
   EXPECT_EQ(start_folder_argument({"morvadrive", "sub/deeper"}), fs::current_path() / "sub/deeper");
   EXPECT_EQ(start_folder_argument({"morvadrive", "/drive/sub"}), fs::path("/drive/sub"));
+}
+
+// A terminal may have no display: help and version need none.
+TEST(StartFolderArgument, HelpAndVersionArePrintedWithoutADisplay) {
+  TempDir dir;
+  for (const auto& [switches, expected] : {std::pair{"--help", "[FOLDER]"}, std::pair{"--version", "morvadrive "}}) {
+    const std::string command = std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '") +
+                                MORVA_DRIVE_PATH + "' " + switches + " >'" + (dir / "out") + "' 2>&1";
+    const int status = std::system(command.c_str());
+    const std::string out = readFile(dir / "out");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << switches << ": " << out;
+    EXPECT_NE(out.find(expected), std::string::npos) << switches << ": " << out;
+  }
 }
 
 }  // namespace
