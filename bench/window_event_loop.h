@@ -8,9 +8,11 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -57,6 +59,29 @@ inline std::string last_log_line(const LogPane& pane) {
   // The last block is the empty one after the last line feed.
   return pane.document()->lastBlock().previous().text().toStdString();
 }
+
+// How many lines of the log pane hold a text, whatever their order: lines
+// from several threads land in no fixed order (a pooled file's lines come
+// after its row). Each count reads only the lines added since the last.
+class LogLineCount {
+ public:
+  LogLineCount(const LogPane& pane, const std::string& text) : pane_(pane), text_(QString::fromStdString(text)) {}
+
+  std::size_t operator()() {
+    const QTextDocument& document = *pane_.document();
+    // The last block is the empty one after the last line feed.
+    const int lines = document.blockCount() - 1;
+    for (QTextBlock block = document.findBlockByNumber(counted_); counted_ < lines; block = block.next(), ++counted_)
+      if (block.text().contains(text_)) ++found_;
+    return found_;
+  }
+
+ private:
+  const LogPane& pane_;
+  const QString text_;
+  int counted_ = 0;
+  std::size_t found_ = 0;
+};
 
 inline std::runtime_error failure(const std::string& what, const LogPane& pane) {
   const std::string text = pane.toPlainText().toStdString();
