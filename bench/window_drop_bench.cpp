@@ -59,7 +59,6 @@ constexpr std::chrono::seconds TimeLimit(600);
 // Files still missing once neither rows nor log lines have come for this
 // long are lost.
 constexpr std::chrono::seconds QuietEnd(30);
-constexpr const char* EncryptedLine = "... encrypt took";
 
 // The files of a folder, as a file manager offers them in a drag.
 std::unique_ptr<QMimeData> file_list(const fs::path& folder) {
@@ -123,7 +122,8 @@ DropFigures drop_through_window(const fs::path& source, std::size_t files, const
   const std::unique_ptr<QMimeData> data = file_list(source);
   const QAbstractItemModel& rows = *window.fileView().currentView()->model();
   // A file's lines are in the log once the one that ends them is.
-  morva::bench::LogLineCount filesLogged(log, EncryptedLine);
+  morva::bench::LogLineCount filesLogged(
+      log, [](const std::string& line) { return line.find("... encrypt took") != std::string::npos; });
   int lastRows = -1;
   int lastLines = -1;
   auto lastChange = Clock::now();
