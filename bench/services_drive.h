@@ -9,9 +9,11 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "bus/queue.h"
 #include "log_counting_window.h"
+#include "services/bindings.h"
 #include "services/service_context.h"
 #include "test_pictures.h"
 
@@ -50,6 +52,8 @@ struct ServicesDrive {
     test::writeNoisyJpeg(home / ".keypics" / KeypicName, keypicWidth, keypicHeight, 11);
     publish_ten_hour_binding(home);
     window->wait_for_binding();
+    // The binding worker logs a binding just before it stores it.
+    while (!find_binding(context, home.string(), true).found) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ~ServicesDrive() { set_main_window(nullptr); }
   ServicesDrive(const ServicesDrive&) = delete;

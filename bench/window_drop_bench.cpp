@@ -37,7 +37,6 @@
 #include "bus/queue.h"
 #include "services/bindings.h"
 #include "services/paced_requests.h"
-#include "services/service_log.h"
 #include "services/settings.h"
 #include "services_drive.h"
 #include "test_files.h"
@@ -60,7 +59,6 @@ constexpr std::chrono::seconds TimeLimit(600);
 // Files still missing once neither rows nor log lines have come for this
 // long are lost.
 constexpr std::chrono::seconds QuietEnd(30);
-constexpr const char* EndMark = "window_drop_bench: every row is in";
 
 // The files of a folder, as a file manager offers them in a drag.
 std::unique_ptr<QMimeData> file_list(const fs::path& folder) {
@@ -101,16 +99,6 @@ struct DropFigures {
   bool finished = false;
 };
 
-// How often the log tells of a file encrypted.
-std::size_t files_encrypted(const morva::LogPane& log) {
-  const std::string text = log.toPlainText().toStdString();
-  std::size_t encrypted = 0;
-  for (std::size_t at = text.find("... encrypt took"); at != std::string::npos;
-       at = text.find("... encrypt took", at + 1))
-    ++encrypted;
-  return encrypted;
-}
-
 // The window on a new drive whose home folder is bound; drops the files of
 // the source folder onto its file view. Waits until every file has its row
 // and its lines in the log, or, when files are lost, until neither rows nor
@@ -133,7 +121,9 @@ DropFigures drop_through_window(const fs::path& source, std::size_t files, const
 
   const std::unique_ptr<QMimeData> data = file_list(source);
   const QAbstractItemModel& rows = *window.fileView().currentView()->model();
-  bool marked = false;
+  // A file's lines are in the log once the one that ends them is.
+  morva::bench::LogLineCount filesLogged(
+      log, [](const std::string& line) { return line.find("... encrypt took") != std::string::npos; });
   int lastRows = -1;
   int lastLines = -1;
   auto lastChange = Clock::now();
@@ -149,12 +139,7 @@ DropFigures drop_through_window(const fs::path& source, std::size_t files, const
       [&] {
         if (!dropped) return false;
         if (!*dropped) return true;
-        if (rows.rowCount() >= int(files)) {
-          // Every file's lines were published before its row went in.
-          if (!marked) morva::publish_log(EndMark);
-          marked = true;
-          return morva::bench::last_log_line(log).find(EndMark) != std::string::npos;
-        }
+        if (rows.rowCount() >= int(files) && filesLogged() >= files) return true;
         if (rows.rowCount() != lastRows || log.blockCount() != lastLines) {
           lastRows = rows.rowCount();
           lastLines = log.blockCount();
@@ -170,7 +155,7 @@ DropFigures drop_through_window(const fs::path& source, std::size_t files, const
   // A drop that lost files ended with its last row or line.
   figures.seconds = std::chrono::duration<double>((quiet ? lastChange : Clock::now()) - start).count();
   figures.windowSeconds = morva::bench::thread_seconds() - startCpu;
-  figures.encrypted = files_encrypted(log);
+  figures.encrypted = filesLogged();
   return figures;
 }
 

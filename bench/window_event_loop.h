@@ -8,15 +8,18 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "ui/log_pane.h"
 
@@ -52,11 +55,29 @@ inline EventLoopRun run_until(const std::function<bool()>& done, std::chrono::mi
   return run;
 }
 
-// The log pane's last line.
-inline std::string last_log_line(const LogPane& pane) {
-  // The last block is the empty one after the last line feed.
-  return pane.document()->lastBlock().previous().text().toStdString();
-}
+// How many lines of the log pane are of a kind, whatever their order:
+// lines from several threads land in no fixed order (a pooled file's lines
+// come after its row). Each count reads only the lines added since the last.
+class LogLineCount {
+ public:
+  LogLineCount(const LogPane& pane, std::function<bool(const std::string&)> ofKind)
+      : pane_(pane), ofKind_(std::move(ofKind)) {}
+
+  std::size_t operator()() {
+    const QTextDocument& document = *pane_.document();
+    // The last block is the empty one after the last line feed.
+    const int lines = document.blockCount() - 1;
+    for (QTextBlock block = document.findBlockByNumber(counted_); counted_ < lines; block = block.next(), ++counted_)
+      if (ofKind_(block.text().toStdString())) ++found_;
+    return found_;
+  }
+
+ private:
+  const LogPane& pane_;
+  const std::function<bool(const std::string&)> ofKind_;
+  int counted_ = 0;
+  std::size_t found_ = 0;
+};
 
 inline std::runtime_error failure(const std::string& what, const LogPane& pane) {
   const std::string text = pane.toPlainText().toStdString();

@@ -158,6 +158,7 @@ ListingFigures list_in_window(const BigDrive& drive, std::int32_t mode) {
 
   const int rows = int(drive.entries);
   std::optional<double> listedAt;
+  morva::bench::LogLineCount listingEnds(log, ends_listing);
   const auto start = Clock::now();
   QTimer::singleShot(0, [&] {
     window.OpenItem(BigFolder);
@@ -165,7 +166,7 @@ ListingFigures list_in_window(const BigDrive& drive, std::int32_t mode) {
   });
   const morva::bench::EventLoopRun run = morva::bench::run_until(
       [&] {
-        if (!listedAt && ends_listing(morva::bench::last_log_line(log))) listedAt = seconds_since(start);
+        if (!listedAt && listingEnds() > 0) listedAt = seconds_since(start);
         return listedAt && shows_every_row(view, {}, rows);
       },
       TimeLimit);
