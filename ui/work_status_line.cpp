@@ -119,11 +119,12 @@ WorkCounts WorkStatusLine::currentRun() {
   return since(total, runStart_);
 }
 
-BindingLookup WorkStatusLine::bindingShown() const {
+std::string WorkStatusLine::bindingShown() const {
   try {
-    return find_binding(context_, std::filesystem::current_path().string(), true);
+    return binding_text(find_binding(context_, std::filesystem::current_path().string(), true),
+                        ticks_since_1970(context_.clock()), context_.homePath);
   } catch (const std::exception&) {
-    return BindingLookup{};  // the folder shown is going away
+    return binding_text(BindingLookup{}, 0, {});  // the folder shown is going away
   }
 }
 
@@ -137,8 +138,7 @@ void WorkStatusLine::refresh() {
     progress_->setValue(static_cast<int>(std::min<std::int64_t>(run.queued - run.unsettled(), INT32_MAX)));
   }
   cancel_->setEnabled(run.waiting() > 0);
-  binding_->setText(
-      QString::fromStdString(binding_text(bindingShown(), ticks_since_1970(context_.clock()), context_.homePath)));
+  binding_->setText(QString::fromStdString(bindingShown()));
 }
 
 }  // namespace morva

@@ -54,7 +54,9 @@ class WorkStatusLine : public QWidget {
   // The counts since the drive was last idle, so that the bar and the counts
   // cover the work under way, or the last work once it is all settled.
   WorkCounts currentRun();
-  BindingLookup bindingShown() const;
+  // The binding text of the folder shown; a lookup that fails, as the
+  // folder goes away, shows none.
+  std::string bindingShown() const;
 
   ServiceContext& context_;
   QLabel* work_;
