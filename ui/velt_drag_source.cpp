@@ -149,7 +149,7 @@ std::vector<fs::path> VeltDragSource::render_into(HandOutFolder& handOut, FilePr
           leave_out(lindex);
           return;
         }
-        // Here the file is done (entry.rendered) or failed.
+        // Done when the file was made (entry.rendered), failed otherwise.
         run_counted(context_.progress, WorkKind::DragOut, sourcePaths[lindex], [&] {
           render_entry(lindex, output, entry);
           return entry.rendered;
