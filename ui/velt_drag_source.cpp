@@ -16,6 +16,7 @@
 #include "services/drive_bounds.h"
 #include "services/file_work_pool.h"
 #include "services/hand_out_folder.h"
+#include "services/queued_requests.h"
 #include "services/service_context.h"
 #include "services/service_log.h"
 #include "services/source_file.h"
@@ -96,9 +97,10 @@ void VeltDragSource::render() const {
   reporting_failures([&] {
     HandOutFolder& handOut = context_.handedOut.new_folder(private_temp_folder(), "drag");
     FileProgress progress;
+    const Generation generation = context_.generation.load();
     work_with_progress(window_, decryptOnRender ? "Decrypting for the drop:" : "Copying for the drop:", file_count(),
                        progress, [&] {
-                         reporting_failures([&] { topEntries_ = render_into(handOut, progress); });
+                         reporting_failures([&] { topEntries_ = render_into(handOut, progress, generation); });
                          renderFinished_ = true;
                        });
   });
@@ -111,7 +113,8 @@ std::size_t VeltDragSource::file_count() const {
                                                 [](const DragDescriptor& descriptor) { return !descriptor.isFolder; }));
 }
 
-std::vector<fs::path> VeltDragSource::render_into(HandOutFolder& handOut, FileProgress& progress) const {
+std::vector<fs::path> VeltDragSource::render_into(HandOutFolder& handOut, FileProgress& progress,
+                                                  Generation generation) const {
   for (std::size_t lindex = 0; lindex < descriptors_.size(); ++lindex)
     handOut.list(descriptors_[lindex].name,
                  descriptors_[lindex].isFolder ? HandOutKind::DraggedFolder : HandOutKind::DraggedFile,
@@ -119,22 +122,43 @@ std::vector<fs::path> VeltDragSource::render_into(HandOutFolder& handOut, FilePr
   handOut.save_manifest();
   const fs::path folder = handOut.path();
   std::vector<RenderedEntry> entries(descriptors_.size());
+  // The dialog's Cancel, or the status line's, which drops the files of a
+  // drag-out that started before it.
+  const auto canceled = [&] {
+    if (cancelled_since(context_, generation)) progress.canceled = true;
+    return progress.canceled.load();
+  };
+  const auto leave_out = [this](std::size_t lindex) {
+    context_.progress.cancel_queued_file(WorkKind::DragOut, file_bytes(sourcePaths[lindex]));
+  };
   {
     FileWorkPool files(file_work_threads(), log_failure_with("ERROR: "));
-    for (std::size_t lindex = 0; lindex < descriptors_.size() && !progress.canceled; ++lindex) {
+    for (std::size_t lindex = 0; lindex < descriptors_.size(); ++lindex)
+      if (!descriptors_[lindex].isFolder)
+        context_.progress.queue_file(WorkKind::DragOut, file_bytes(sourcePaths[lindex]));
+    std::size_t lindex = 0;
+    for (; lindex < descriptors_.size() && !canceled(); ++lindex) {
       const fs::path output = folder / descriptors_[lindex].name;
       // A folder is made here, before the files that go into it are handed on.
       if (descriptors_[lindex].isFolder) {
         render_entry(lindex, output, entries[lindex]);
         continue;
       }
-      files.submit([this, lindex, output, &entry = entries[lindex], &progress] {
-        if (progress.canceled) return;  // not started: left out
-        render_entry(lindex, output, entry);
-        // Here the file is done (entry.rendered) or failed.
+      files.submit([this, lindex, output, &entry = entries[lindex], &progress, &canceled, &leave_out] {
+        if (canceled()) {
+          leave_out(lindex);
+          return;
+        }
+        // Done when the file was made (entry.rendered), failed otherwise.
+        run_counted(context_.progress, WorkKind::DragOut, sourcePaths[lindex], [&] {
+          render_entry(lindex, output, entry);
+          return entry.rendered;
+        });
         ++progress.finished;
       });
     }
+    for (; lindex < descriptors_.size(); ++lindex)
+      if (!descriptors_[lindex].isFolder) leave_out(lindex);
   }  // every file started is finished once the pool has ended
   for (const RenderedEntry& entry : entries) publish_logs(entry.log);
   if (progress.canceled) {

@@ -29,6 +29,10 @@
 // yet started are left out, those made are removed at once, and the
 // receiving side gets no files, now or when it asks again:
 //   "Drag out canceled after <n> of <N> files; those made were removed and nothing was handed over"
+// The status line's Cancel does the same to a drag-out that started before
+// it. The files are counted in the drive's work progress as drag-out work:
+// all queued when the rendering starts, then done or failed as each is
+// made, or cancelled when left out.
 // A request that comes while the files are being made (the receiving side
 // may ask again at the drop) waits for the same files. The drag that holds
 // the data must not go meanwhile: see holdDeletionOf.
@@ -44,6 +48,7 @@
 #include <string>
 #include <vector>
 
+#include "services/queued_requests.h"
 #include "ui/drag_descriptor.h"
 
 class QWidget;
@@ -87,7 +92,9 @@ class VeltDragSource : public QMimeData {
   std::size_t file_count() const;
   // Makes every entry in the hand-out folder and returns the paths of the
   // top entries handed out; none when canceled. Runs on a thread of its own.
-  std::vector<std::filesystem::path> render_into(HandOutFolder& handOut, FileProgress& progress) const;
+  // The Cancel of the status line counts when it comes after `generation`.
+  std::vector<std::filesystem::path> render_into(HandOutFolder& handOut, FileProgress& progress,
+                                                 Generation generation) const;
   // Makes entry `lindex`, a folder or a file, at `output`; never throws and
   // never touches the window, since the window's thread waits for it.
   void render_entry(std::size_t lindex, const std::filesystem::path& output, RenderedEntry& entry) const;

@@ -26,11 +26,14 @@
 #include "services/file_engine.h"
 #include "services/file_work_pool.h"
 #include "services/settings.h"
+#include "services/work_progress.h"
 #include "test_pictures.h"
 #include "ui/drag_descriptor.h"
 #include "ui/drag_entries.h"
 #include "ui/private_temp_folder.h"
+#include "ui/velt_dlg.h"
 #include "ui/velt_drag_source.h"
+#include "ui/work_status_line.h"
 #include "ui_fixture.h"
 
 namespace morva::test {
@@ -136,6 +139,13 @@ class DragOut : public UiTest {
     return lines;
   }
 
+  // The drag-out counts of the status line: queued, running, done, failed,
+  // cancelled.
+  std::vector<std::int64_t> drag_out_counts() const {
+    const WorkCounts counts = context().progress.counts(WorkKind::DragOut);
+    return {counts.queued, counts.running, counts.done, counts.failed, counts.cancelled};
+  }
+
   std::map<fs::path, std::string> plains_;
   fs::path folder_;
 
@@ -205,6 +215,15 @@ TEST_F(DragOut, ADecryptingDragDeliversThePlainTreeIntoAPrivateFolder) {
   EXPECT_EQ(logs(events, "Decrypted ").size(), 3u);
   EXPECT_EQ(logs(events, fmt::format("Decrypted {}!", (folder_ / "top.txt").string())).size(), 1u);
 
+  // Counted as drag-out work: the broken file failed, its bytes not done.
+  EXPECT_EQ(drag_out_counts(), (std::vector<std::int64_t>{4, 0, 3, 1, 0}));
+  const WorkCounts counts = context().progress.counts(WorkKind::DragOut);
+  const std::uint64_t brokenBytes = fs::file_size(folder_ / "tree" / "broken.txt");
+  std::uint64_t decryptedBytes = 0;
+  for (const auto& [source_path, plain] : plains_) decryptedBytes += fs::file_size(source_path);
+  EXPECT_EQ(counts.bytesQueued, decryptedBytes + brokenBytes);
+  EXPECT_EQ(counts.bytesDone, decryptedBytes);
+
   // Asked again, the drag hands over the same files without a new render.
   EXPECT_EQ(source.urls(), urls);
   EXPECT_TRUE(logs(recorder.take(), "VeltOleDataSource::").empty());
@@ -255,7 +274,12 @@ TEST_F(DragOut, ADragOfManyFilesDecryptsThemAllAndLogsEachFileTogether) {
   }
 }
 
-TEST_F(DragOut, ACanceledDragLeavesNoPlaintextAndHandsOverNothing) {
+// Canceled with the progress dialog's button (false) or the status line's
+// (true).
+class CanceledDragOut : public DragOut, public testing::WithParamInterface<bool> {};
+
+TEST_P(CanceledDragOut, LeavesNoPlaintextHandsOverNothingAndCountsTheFilesLeftOut) {
+  const bool fromStatusLine = GetParam();
   fs::create_directories(folder_ / "many" / ".keypics");
   const std::size_t files = 3 * file_work_threads();
   for (std::size_t file = 0; file < files; ++file)
@@ -267,17 +291,25 @@ TEST_F(DragOut, ACanceledDragLeavesNoPlaintextAndHandsOverNothing) {
   // handling events, shows the progress and the user cancels.
   context().bindingsLock.lock();
   std::string progressText;
+  bool statusLineCouldCancel = false;
   when_modal([&](QWidget* modal) {
     auto* progress = qobject_cast<QProgressDialog*>(modal);
     ASSERT_NE(progress, nullptr);
     progressText = progress->labelText().toStdString();
-    progress->findChild<QPushButton*>()->click();
+    if (fromStatusLine) {
+      dialog().statusLine().refresh();
+      statusLineCouldCancel = dialog().statusLine().cancelButton().isEnabled();
+      dialog().statusLine().cancelButton().click();
+    } else {
+      progress->findChild<QPushButton*>()->click();
+    }
     context().bindingsLock.unlock();
   });
   BusRecorder recorder;
   EXPECT_TRUE(source.urls().isEmpty());
   const std::vector<BusEvent> events = recorder.take();
 
+  EXPECT_EQ(statusLineCouldCancel, fromStatusLine);
   EXPECT_EQ(progressText, fmt::format("Decrypting for the drop: 0 of {}", files));
   // Only the files already started were made, and they are gone again.
   const std::size_t made = logs(events, "Decrypted ").size();
@@ -287,11 +319,18 @@ TEST_F(DragOut, ACanceledDragLeavesNoPlaintextAndHandsOverNothing) {
       (Texts{fmt::format("Drag out canceled after {} of {} files; those made were removed and nothing was handed over",
                          made, files)}));
   EXPECT_TRUE(fs::is_empty(private_temp_folder()));
+  const auto made_count = static_cast<std::int64_t>(made);
+  const auto file_count = static_cast<std::int64_t>(files);
+  EXPECT_EQ(drag_out_counts(), (std::vector<std::int64_t>{file_count, 0, made_count, 0, file_count - made_count}));
 
   // Asked again, the drag still hands over nothing and makes nothing.
   EXPECT_TRUE(source.urls().isEmpty());
   EXPECT_TRUE(logs(recorder.take(), "VeltOleDataSource::").empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(DragOut, CanceledDragOut, testing::Bool(), [](const testing::TestParamInfo<bool>& param) {
+  return param.param ? "FromTheStatusLine" : "FromTheDialog";
+});
 
 // The receiving side may ask again while the files are being made, for
 // example at the drop, and the desktop's drag code may let the drag go once
