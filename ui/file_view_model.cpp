@@ -67,7 +67,7 @@ QVariant FileViewModel::headerData(int section, Qt::Orientation orientation, int
 Qt::ItemFlags FileViewModel::flags(const QModelIndex& index) const {
   if (!checkIndex(index, CheckIndexOption::IndexIsValid)) return Qt::NoItemFlags;
   Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
-  if (index.column() == NameColumn && rows_[static_cast<std::size_t>(index.row())]->editable)
+  if (editableRows_ > 0 && index.column() == NameColumn && rows_[static_cast<std::size_t>(index.row())]->editable)
     flags |= Qt::ItemIsEditable;
   return flags;
 }
@@ -123,6 +123,7 @@ void FileViewModel::insertAtTop(std::vector<FileViewEntry> entries, bool editabl
     rowsNamed_.emplace(added.back()->entry.row.name, added.back().get());
   }
   rows_.insert(rows_.begin(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+  if (editable) editableRows_ += added.size();
   endInsertRows();
 }
 
@@ -142,6 +143,7 @@ void FileViewModel::removeAt(int row) {
   beginRemoveRows({}, row, row);
   const auto [first, last] = rowsNamed_.equal_range((*place)->entry.row.name);
   rowsNamed_.erase(std::find_if(first, last, [&](const auto& named) { return named.second == place->get(); }));
+  if ((*place)->editable) --editableRows_;
   rows_.erase(place);
   endRemoveRows();
 }
@@ -150,6 +152,7 @@ void FileViewModel::clear() {
   beginResetModel();
   rowsNamed_.clear();
   rows_.clear();
+  editableRows_ = 0;
   endResetModel();
 }
 

@@ -62,6 +62,9 @@ class FileViewModel : public QAbstractTableModel {
   };
 
   std::vector<std::unique_ptr<Row>> rows_;
+  // How many rows are editable (a "New folder" row at most): the views ask
+  // every row for its flags, which then need not look at the row itself.
+  std::size_t editableRows_ = 0;
   // The rows of each name, by the name bytes each row holds.
   std::unordered_multimap<std::string_view, const Row*> rowsNamed_;
 };
