@@ -1,7 +1,10 @@
 #include "ui/file_row.h"
 
+#include <sys/stat.h>
+
 #include <QMimeDatabase>
 #include <QMimeType>
+#include <chrono>
 #include <mutex>
 #include <system_error>
 #include <unordered_map>
@@ -48,16 +51,23 @@ FileRow describe_entry(const std::filesystem::path& entry, bool isFolder) {
   row.name = entry.filename().string();
   // An entry whose time or size cannot be read (a dangling link, a file
   // gone meanwhile) is still listed, so that it can be seen and deleted.
-  std::error_code error;
-  const auto written = std::filesystem::last_write_time(entry, error);
-  if (!error) row.date = date_text(written);
+  // One look at the entry, through links, gives both: a big folder lists
+  // every entry.
+  struct stat status {};
+  const bool known = ::stat(entry.c_str(), &status) == 0;
+  if (known) {
+    using namespace std::chrono;
+    const system_clock::time_point written(
+        duration_cast<system_clock::duration>(seconds(status.st_mtim.tv_sec) + nanoseconds(status.st_mtim.tv_nsec)));
+    row.date = date_text(file_clock::from_sys(written));
+  }
   row.isFolder = isFolder;
   if (isFolder) {
     row.type = "File folder";
     return row;
   }
-  const std::uintmax_t size = std::filesystem::file_size(entry, error);
-  if (!error) row.size = text_locale().sizeText(size);
+  // Only a regular file has a size to show.
+  if (known && S_ISREG(status.st_mode)) row.size = text_locale().sizeText(static_cast<std::uintmax_t>(status.st_size));
   FileType type = file_type(entry);
   row.type = std::move(type.name);
   row.iconName = std::move(type.iconName);
