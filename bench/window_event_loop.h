@@ -21,7 +21,7 @@
 #include <string>
 #include <utility>
 
-#include "ui/log_pane.h"
+#include "ui/window/log_pane.h"
 
 namespace morva::bench {
 

@@ -8,9 +8,9 @@
 #include <exception>
 #include <string_view>
 
-#include "ui/home_folder.h"
-#include "ui/start_folder.h"
-#include "ui/velt_app.h"
+#include "ui/window/home_folder.h"
+#include "ui/window/start_folder.h"
+#include "ui/window/velt_app.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include "services/bindings.h"
 #include "services/utc_text.h"
 #include "test_pictures.h"
-#include "ui/binding_request.h"
-#include "ui/dialog_units.h"
-#include "ui/pin_edit.h"
-#include "ui/velt_bind_dlg.h"
+#include "ui/dialogs/dialog_units.h"
+#include "ui/dialogs/pin_edit.h"
+#include "ui/dialogs/velt_bind_dlg.h"
+#include "ui/window/binding_request.h"
 #include "ui_fixture.h"
 
 namespace morva::test {

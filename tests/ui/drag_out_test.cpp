@@ -28,12 +28,12 @@
 #include "services/settings.h"
 #include "services/work_progress.h"
 #include "test_pictures.h"
-#include "ui/drag_descriptor.h"
-#include "ui/drag_entries.h"
-#include "ui/private_temp_folder.h"
-#include "ui/velt_dlg.h"
-#include "ui/velt_drag_source.h"
-#include "ui/work_status_line.h"
+#include "ui/dragdrop/drag_descriptor.h"
+#include "ui/dragdrop/drag_entries.h"
+#include "ui/dragdrop/velt_drag_source.h"
+#include "ui/files/private_temp_folder.h"
+#include "ui/window/velt_dlg.h"
+#include "ui/window/work_status_line.h"
 #include "ui_fixture.h"
 
 namespace morva::test {

@@ -23,8 +23,8 @@
 #include "services/bindings.h"
 #include "services/service_context.h"
 #include "test_pictures.h"
-#include "ui/text_locale.h"
-#include "ui/work_status_line.h"
+#include "ui/files/text_locale.h"
+#include "ui/window/work_status_line.h"
 #include "ui_fixture.h"
 
 namespace morva::test {

@@ -18,11 +18,11 @@
 #include "engine_helpers.h"
 #include "services/keypic_icon_workers.h"
 #include "test_pictures.h"
-#include "ui/dialog_units.h"
-#include "ui/harvest_report.h"
-#include "ui/keypic_dialog_layout.h"
-#include "ui/pin_edit.h"
-#include "ui/velt_ee_dlg.h"
+#include "ui/dialogs/dialog_units.h"
+#include "ui/dialogs/harvest_report.h"
+#include "ui/dialogs/keypic_dialog_layout.h"
+#include "ui/dialogs/pin_edit.h"
+#include "ui/dialogs/velt_ee_dlg.h"
 #include "ui_fixture.h"
 
 namespace morva::test {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/file_view.h"
-#include "ui/file_view_order.h"
+#include "ui/views/file_view.h"
+#include "ui/views/file_view_order.h"
 #include "ui_fixture.h"
 
 namespace morva::test {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "ui/file_view.h"
-#include "ui/file_view_model.h"
-#include "ui/file_view_order.h"
-#include "ui/name_bytes.h"
+#include "ui/files/name_bytes.h"
+#include "ui/views/file_view.h"
+#include "ui/views/file_view_model.h"
+#include "ui/views/file_view_order.h"
 #include "ui_fixture.h"
 
 namespace morva::test {

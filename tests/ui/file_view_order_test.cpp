@@ -1,4 +1,4 @@
-#include "ui/file_view_order.h"
+#include "ui/views/file_view_order.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/file_dates.h"
+#include "ui/views/file_dates.h"
 
 namespace morva {
 namespace {

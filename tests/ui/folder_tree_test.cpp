@@ -1,4 +1,4 @@
-#include "ui/folder_tree.h"
+#include "ui/views/folder_tree.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/text_locale.h"
+#include "ui/files/text_locale.h"
 #include "ui_fixture.h"
 
 namespace morva::test {

@@ -1,4 +1,4 @@
-#include "ui/harvest_report.h"
+#include "ui/dialogs/harvest_report.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/home_folder.h"
+#include "ui/window/home_folder.h"
 
 #include <gtest/gtest.h>
 

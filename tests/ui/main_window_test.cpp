@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/dialog_units.h"
+#include "ui/dialogs/dialog_units.h"
 #include "ui_fixture.h"
 
 namespace morva::test {

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "test_pictures.h"
-#include "ui/context_menus.h"
-#include "ui/velt_bind_dlg.h"
+#include "ui/dialogs/velt_bind_dlg.h"
+#include "ui/menus/context_menus.h"
 #include "ui_fixture.h"
 
 namespace morva::test {

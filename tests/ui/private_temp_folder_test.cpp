@@ -1,4 +1,4 @@
-#include "ui/private_temp_folder.h"
+#include "ui/files/private_temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

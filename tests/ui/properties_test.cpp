@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "test_pictures.h"
-#include "ui/context_menus.h"
-#include "ui/dialog_units.h"
-#include "ui/entry_properties.h"
-#include "ui/file_dates.h"
+#include "ui/dialogs/dialog_units.h"
+#include "ui/dialogs/entry_properties.h"
+#include "ui/menus/context_menus.h"
+#include "ui/views/file_dates.h"
 #include "ui_fixture.h"
 
 namespace morva::test {

@@ -1,6 +1,6 @@
 // `morvadrive [FOLDER]`: a drive folder named at start is shown; any other
 // is refused with its reason, and the home drive is shown.
-#include "ui/start_folder.h"
+#include "ui/window/start_folder.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

@@ -10,7 +10,7 @@
 #include "services/bindings.h"
 #include "services/service_context.h"
 #include "services/utc_text.h"
-#include "ui/work_status_line.h"
+#include "ui/window/work_status_line.h"
 #include "ui_fixture.h"
 
 namespace morva::test {

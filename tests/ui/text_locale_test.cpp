@@ -1,4 +1,4 @@
-#include "ui/text_locale.h"
+#include "ui/files/text_locale.h"
 
 #include <gtest/gtest.h>
 

@@ -19,14 +19,14 @@
 #include "bus/queue.h"
 #include "services/service_context.h"
 #include "test_files.h"
-#include "ui/file_view.h"
-#include "ui/file_view_model.h"
-#include "ui/file_view_order.h"
-#include "ui/folder_tree.h"
-#include "ui/keypic_view.h"
-#include "ui/log_pane.h"
-#include "ui/velt_app.h"
-#include "ui/velt_dlg.h"
+#include "ui/views/file_view.h"
+#include "ui/views/file_view_model.h"
+#include "ui/views/file_view_order.h"
+#include "ui/views/folder_tree.h"
+#include "ui/views/keypic_view.h"
+#include "ui/window/log_pane.h"
+#include "ui/window/velt_app.h"
+#include "ui/window/velt_dlg.h"
 
 namespace morva::test {
 

@@ -24,14 +24,14 @@
 #include <vector>
 
 #include "services/service_context.h"
-#include "ui/file_view.h"
-#include "ui/file_view_model.h"
-#include "ui/home_folder.h"
-#include "ui/keypic_view.h"
-#include "ui/log_pane.h"
-#include "ui/velt_app.h"
-#include "ui/velt_dlg.h"
-#include "ui/velt_ee_dlg.h"
+#include "ui/dialogs/velt_ee_dlg.h"
+#include "ui/views/file_view.h"
+#include "ui/views/file_view_model.h"
+#include "ui/views/keypic_view.h"
+#include "ui/window/home_folder.h"
+#include "ui/window/log_pane.h"
+#include "ui/window/velt_app.h"
+#include "ui/window/velt_dlg.h"
 
 namespace {
 

@@ -1,0 +1,32 @@
+#include "ui/dialogs/keypic_dialog_layout.h"
+
+#include <QLineEdit>
+
+#include "ui/dialogs/dialog_units.h"
+#include "ui/dialogs/pin_edit.h"
+
+namespace morva {
+
+namespace {
+
+constexpr int IconSize = 128;
+
+}  // namespace
+
+PinEdit* add_keypic_and_pin_edits(QWidget& dialog, const DialogUnits& units, const std::string& keypicName) {
+  auto* keypicEdit = new QLineEdit(QString::fromStdString(keypicName), &dialog);
+  keypicEdit->setObjectName("keypicEdit");
+  keypicEdit->setReadOnly(true);
+  keypicEdit->setGeometry(units.rect(14, 14, 280, 14));
+  auto* pinEdit = new PinEdit(&dialog);
+  pinEdit->setObjectName("pinEdit");
+  pinEdit->setGeometry(units.rect(14, 36, 280, 14));
+  return pinEdit;
+}
+
+QPoint dialog_keypic_icon_position(const DialogUnits& units) {
+  const int left = units.x(9), right = units.x(90), bottom = units.y(110);
+  return QPoint(left + (right - left - IconSize) / 2 + 6, bottom - IconSize / 2);
+}
+
+}  // namespace morva

@@ -1,0 +1,218 @@
+#include "ui/dragdrop/velt_drag_source.h"
+
+#include <fmt/format.h>
+#include <sys/stat.h>
+
+#include <QEvent>
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+#include <utility>
+
+#include "engine/byte_stream.h"
+#include "engine/file_io.h"
+#include "engine/key_engine.h"
+#include "services/decryption.h"
+#include "services/drive_bounds.h"
+#include "services/file_work_pool.h"
+#include "services/hand_out_folder.h"
+#include "services/queued_requests.h"
+#include "services/service_context.h"
+#include "services/service_log.h"
+#include "services/source_file.h"
+#include "ui/dragdrop/work_with_progress.h"
+#include "ui/files/file_urls.h"
+#include "ui/files/private_temp_folder.h"
+#include "ui/window/reporting_failures.h"
+
+namespace morva {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const QString UriListFormat = QStringLiteral("text/uri-list");
+
+// The storage medium reported in the request line: contents handed over
+// through memory.
+constexpr int MemoryMedium = 1;
+
+fs::filesystem_error failure(const char* operation, const fs::path& path) {
+  return fs::filesystem_error(operation, path, std::error_code(errno, std::system_category()));
+}
+
+void make_private_folder(const fs::path& folder) {
+  if (::mkdir(folder.c_str(), 0700) != 0) throw failure("create_directory", folder);
+}
+
+// Writes the file whole: it appears under its name complete or not at all.
+void store(const fs::path& output, ByteSource& contents) {
+  AtomicFileWriter file(output.string());
+  pump(contents, contents.remaining(), file);
+  file.commit();
+}
+
+}  // namespace
+
+VeltDragSource::VeltDragSource(ServiceContext& context, bool decrypt, QWidget* window)
+    : context_(context), decryptOnRender(decrypt), window_(window) {}
+
+void VeltDragSource::addEntry(const fs::path& entry, const fs::path& base) {
+  descriptors_.push_back(describe_drag_entry(entry, base, decryptOnRender, context_.encryption));
+  sourcePaths.push_back(entry.string());
+}
+
+QStringList VeltDragSource::formats() const { return {UriListFormat}; }
+
+void VeltDragSource::holdDeletionOf(QObject& owner) { owner.installEventFilter(this); }
+
+bool VeltDragSource::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::DeferredDelete || requestsServed_ == 0) return false;
+  deletionHeld_ = watched;
+  return true;
+}
+
+QVariant VeltDragSource::retrieveData(const QString& mimeType, QMetaType) const {
+  if (mimeType != UriListFormat) return {};
+  ++requestsServed_;
+  if (!rendered_) {
+    if (!renderStarted_)
+      render();
+    else
+      handle_events_until([this] { return renderFinished_.load(); });
+    if (!rendered_) {
+      QList<QUrl> entries;
+      for (const fs::path& entry : topEntries_) entries.append(file_url(entry));
+      rendered_ = entries;
+    }
+  }
+  QVariantList urls;
+  for (const QUrl& url : *rendered_) urls.append(url);
+  if (--requestsServed_ == 0 && deletionHeld_) deletionHeld_->deleteLater();
+  return urls;
+}
+
+void VeltDragSource::render() const {
+  renderStarted_ = true;
+  reporting_failures([&] {
+    HandOutFolder& handOut = context_.handedOut.new_folder(private_temp_folder(), "drag");
+    FileProgress progress;
+    const Generation generation = context_.generation.load();
+    work_with_progress(window_, decryptOnRender ? "Decrypting for the drop:" : "Copying for the drop:", file_count(),
+                       progress, [&] {
+                         reporting_failures([&] { topEntries_ = render_into(handOut, progress, generation); });
+                         renderFinished_ = true;
+                       });
+  });
+  // Also when not even the folder for the files could be made.
+  renderFinished_ = true;
+}
+
+std::size_t VeltDragSource::file_count() const {
+  return static_cast<std::size_t>(std::count_if(descriptors_.begin(), descriptors_.end(),
+                                                [](const DragDescriptor& descriptor) { return !descriptor.isFolder; }));
+}
+
+std::vector<fs::path> VeltDragSource::render_into(HandOutFolder& handOut, FileProgress& progress,
+                                                  Generation generation) const {
+  for (std::size_t lindex = 0; lindex < descriptors_.size(); ++lindex)
+    handOut.list(descriptors_[lindex].name,
+                 descriptors_[lindex].isFolder ? HandOutKind::DraggedFolder : HandOutKind::DraggedFile,
+                 sourcePaths[lindex]);
+  handOut.save_manifest();
+  const fs::path folder = handOut.path();
+  std::vector<RenderedEntry> entries(descriptors_.size());
+  // The dialog's Cancel, or the status line's, which drops the files of a
+  // drag-out that started before it.
+  const auto canceled = [&] {
+    if (cancelled_since(context_, generation)) progress.canceled = true;
+    return progress.canceled.load();
+  };
+  const auto leave_out = [this](std::size_t lindex) {
+    context_.progress.cancel_queued_file(WorkKind::DragOut, file_bytes(sourcePaths[lindex]));
+  };
+  {
+    FileWorkPool files(file_work_threads(), log_failure_with("ERROR: "));
+    for (std::size_t lindex = 0; lindex < descriptors_.size(); ++lindex)
+      if (!descriptors_[lindex].isFolder)
+        context_.progress.queue_file(WorkKind::DragOut, file_bytes(sourcePaths[lindex]));
+    std::size_t lindex = 0;
+    for (; lindex < descriptors_.size() && !canceled(); ++lindex) {
+      const fs::path output = folder / descriptors_[lindex].name;
+      // A folder is made here, before the files that go into it are handed on.
+      if (descriptors_[lindex].isFolder) {
+        render_entry(lindex, output, entries[lindex]);
+        continue;
+      }
+      files.submit([this, lindex, output, &entry = entries[lindex], &progress, &canceled, &leave_out] {
+        if (canceled()) {
+          leave_out(lindex);
+          return;
+        }
+        // Done when the file was made (entry.rendered), failed otherwise.
+        run_counted(context_.progress, WorkKind::DragOut, sourcePaths[lindex], [&] {
+          render_entry(lindex, output, entry);
+          return entry.rendered;
+        });
+        ++progress.finished;
+      });
+    }
+    for (; lindex < descriptors_.size(); ++lindex)
+      if (!descriptors_[lindex].isFolder) leave_out(lindex);
+  }  // every file started is finished once the pool has ended
+  for (const RenderedEntry& entry : entries) publish_logs(entry.log);
+  if (progress.canceled) {
+    // Nobody has seen what was made: it goes at once.
+    handOut.remove_unchanged();
+    handOut.settle({});
+    publish_log(
+        fmt::format("Drag out canceled after {} of {} files; those made were removed and nothing was handed over",
+                    progress.finished.load(), file_count()));
+    return {};
+  }
+  // Handed over only once recorded: a file left unrecorded is removed unseen.
+  handOut.record_handed_out();
+  std::vector<fs::path> topEntries;
+  for (std::size_t lindex = 0; lindex < descriptors_.size(); ++lindex)
+    if (entries[lindex].rendered && !descriptors_[lindex].name.has_parent_path())
+      topEntries.push_back(folder / descriptors_[lindex].name);
+  return topEntries;
+}
+
+void VeltDragSource::render_entry(std::size_t lindex, const fs::path& output, RenderedEntry& entry) const {
+  LogBatch batch;
+  const DragDescriptor& descriptor = descriptors_[lindex];
+  reporting_failures([&] {
+    if (descriptor.isFolder) {
+      require_no_link_out_of_drive(context_, sourcePaths[lindex], "not copied");
+      make_private_folder(output);
+    }
+    entry.rendered = descriptor.isFolder || OnRenderFileData(lindex, output);
+  });
+  entry.log = batch.take();
+}
+
+bool VeltDragSource::OnRenderFileData(std::size_t lindex, const fs::path& output) const {
+  publish_log(fmt::format("VeltOleDataSource::OnRenderFileData(): request for cf_FILECONTENTS, lindex={}, tymed={}",
+                          lindex, MemoryMedium));
+  const std::string& source = sourcePaths[lindex];
+  if (decryptOnRender) {
+    KeyEngine engine;
+    if (!decrypt_file(context_, source, engine, std::nullopt)) {
+      publish_log(fmt::format("Decrypt of '{}' FAILED!", source));
+      return false;
+    }
+    publish_log(fmt::format("Decrypted {}!", source));
+    StringSource plaintext(std::move(engine.outputBuffer));
+    store(output, plaintext);
+  } else {
+    const SourceFile file(context_, source, "not copied");
+    FileSource stored(file.path().string());
+    store(output, stored);
+    publish_log(fmt::format("Copied {}!", source));
+  }
+  fs::last_write_time(output, std::chrono::file_clock::from_sys(descriptors_[lindex].writeTime));
+  return true;
+}
+
+}  // namespace morva

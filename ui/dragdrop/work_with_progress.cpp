@@ -1,0 +1,67 @@
+#include "ui/dragdrop/work_with_progress.h"
+
+#include <QEventLoop>
+#include <QMetaObject>
+#include <QProgressDialog>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <thread>
+
+namespace morva {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Work that ends sooner shows no dialog at all.
+constexpr auto ShowAfter = 300ms;
+// How often the count is brought up to date.
+constexpr auto CountEvery = 50ms;
+// How often a waiter looks whether the work has ended.
+constexpr auto LookEvery = 10ms;
+
+int clamped(std::size_t count) { return static_cast<int>(std::min<std::size_t>(count, INT_MAX)); }
+
+}  // namespace
+
+void work_with_progress(QWidget* parent, const QString& what, std::size_t total, FileProgress& progress,
+                        const std::function<void()>& work) {
+  QProgressDialog dialog(parent);
+  dialog.setWindowTitle("MorvaDrive");
+  dialog.setWindowModality(Qt::ApplicationModal);
+  dialog.setMinimumDuration(static_cast<int>(std::chrono::milliseconds(ShowAfter).count()));
+  dialog.setAutoReset(false);
+  dialog.setRange(0, clamped(total));
+  const auto count = [&] {
+    const std::size_t finished = progress.finished.load();
+    dialog.setLabelText(QString("%1 %2 of %3").arg(what).arg(finished).arg(total));
+    dialog.setValue(clamped(finished));
+  };
+  count();
+  QObject::connect(&dialog, &QProgressDialog::canceled, [&] { progress.canceled = true; });
+  QTimer counter;
+  QObject::connect(&counter, &QTimer::timeout, count);
+  counter.start(CountEvery);
+
+  QEventLoop loop;
+  std::jthread worker([&] {
+    work();
+    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+  });
+  loop.exec();
+}
+
+void handle_events_until(const std::function<bool()>& condition) {
+  if (condition()) return;
+  QEventLoop loop;
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    if (condition()) loop.quit();
+  });
+  look.start(LookEvery);
+  loop.exec();
+}
+
+}  // namespace morva

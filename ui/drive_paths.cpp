@@ -1,9 +1,0 @@
-#include "ui/drive_paths.h"
-
-namespace morva {
-
-std::filesystem::path relative_to_home(const std::filesystem::path& folder, const std::filesystem::path& home) {
-  return std::filesystem::weakly_canonical(folder).lexically_relative(std::filesystem::weakly_canonical(home));
-}
-
-}  // namespace morva

@@ -1,0 +1,106 @@
+#pragma once
+
+// The file view: one row per file and folder of the folder shown, with name,
+// date modified, type and size, seen as large icons, as a list or as
+// details. Rows are identified by their names' bytes (see name_bytes.h).
+
+#include <QIcon>
+#include <QPersistentModelIndex>
+#include <QStackedWidget>
+#include <QString>
+#include <QTimer>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/views/file_row.h"
+
+class QAbstractItemView;
+class QListView;
+class QTreeView;
+
+namespace morva {
+
+class FileViewModel;
+struct FileViewEntry;
+
+class FileView : public QStackedWidget {
+  Q_OBJECT
+
+ public:
+  enum Mode : std::int32_t { IconMode, ListMode, DetailsMode };
+
+  explicit FileView(QWidget* parent);
+
+  void setMode(std::int32_t mode);
+  std::int32_t mode() const { return mode_; }
+
+  // Inserts the row at the top, out of sort order; returns its index. The
+  // view shows it within a few hundredths of a second, repainting once for
+  // a burst of rows.
+  std::int32_t insertRow(const FileRow& row, const QIcon& icon);
+  // Inserts the rows at the top as insertRow would one after another: the
+  // last entry's row comes first.
+  void insertRows(std::vector<FileViewEntry> entries);
+  // Removes the first row of that name, if any.
+  void removeRow(const std::string& name);
+  // Sorts every row by the column's comparison; rows that compare equal
+  // keep their order.
+  void sortRows(std::int32_t column, bool descending);
+  void clearRows();
+  // Suspends (false) and resumes (true) repainting; rows inserted while it
+  // is suspended do not resume it.
+  void setRedraw(bool on);
+
+  // The name of the selected row that comes first in row order.
+  std::optional<std::string> firstSelectedName() const;
+  // The names of the selected rows, in row order.
+  std::vector<std::string> selectedNames() const;
+  // The names of all rows, in row order.
+  std::vector<std::string> names() const;
+
+  // Inserts a "New folder" row at the top and opens its name for editing;
+  // newFolderNamed follows when the user confirms a name. The row goes
+  // when the editing ends, confirmed or cancelled.
+  void startNewFolderNaming(const QIcon& folderIcon);
+  bool namingNewFolder() const { return newFolderItem_.isValid(); }
+
+  const FileViewModel& model() const { return *model_; }
+  QAbstractItemView* currentView() const;
+  // Both forms of the view, the list (icons or list) and the details.
+  std::array<QAbstractItemView*, 2> itemViews() const;
+
+ signals:
+  // A row was double-clicked.
+  void openRequested();
+  // A column heading of the details view was clicked.
+  void columnClicked(std::int32_t column);
+  void newFolderNamed(const QString& name);
+
+ private:
+  void endNewFolderNaming();
+  // Turns repainting of both forms of the view off or on.
+  void paintViews(bool on);
+  void noteNameWidths(const std::vector<FileViewEntry>& entries);
+  // Lets the views show new rows once per pause.
+  void pauseRepainting();
+
+  FileViewModel* model_;
+  QListView* listView_;
+  QTreeView* detailsView_;
+  std::int32_t mode_ = IconMode;
+  // The "New folder" row while its name is edited; it follows the row as
+  // other rows come and go, and becomes invalid when the row is removed.
+  QPersistentModelIndex newFolderItem_;
+  std::optional<QString> confirmedName_;
+  // The name that the list form shows widest.
+  QString widestName_;
+  // Repainting as setRedraw last asked.
+  bool redraw_ = true;
+  // Running while repainting waits for more rows to arrive.
+  QTimer repaintPause_;
+};
+
+}  // namespace morva

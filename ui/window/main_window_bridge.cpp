@@ -1,0 +1,121 @@
+#include "ui/window/main_window_bridge.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <type_traits>
+
+#include "ui/views/file_row.h"
+#include "ui/views/file_view_model.h"
+#include "ui/views/keypic_thumbnail.h"
+#include "ui/window/ui_thread_call.h"
+#include "ui/window/velt_dlg.h"
+
+namespace morva {
+
+MainWindowBridge::MainWindowBridge(VeltDlg* window) : window_(window) {}
+
+template <typename Operation>
+auto MainWindowBridge::on_window(Operation operation) {
+  // The application object outlives every window and every worker, so a
+  // queued call always finds its receiver.
+  return call_on_thread_of(QCoreApplication::instance(), [&] {
+    using Result = std::invoke_result_t<Operation&, VeltDlg&>;
+    VeltDlg* window = window_.data();
+    if constexpr (std::is_void_v<Result>) {
+      if (window) operation(*window);
+    } else {
+      return window ? operation(*window) : Result{};
+    }
+  });
+}
+
+void MainWindowBridge::SetDriveCaption(const std::filesystem::path& relativeFolder) {
+  on_window([&](VeltDlg& window) { window.SetDriveCaption(relativeFolder); });
+}
+
+TreeItem MainWindowBridge::EnsureTreeItem(const std::filesystem::path& folder) {
+  return on_window([&](VeltDlg& window) { return window.EnsureTreeItem(folder); });
+}
+
+void MainWindowBridge::EnsureTreeItems(const std::vector<std::filesystem::path>& folders) {
+  on_window([&](VeltDlg& window) {
+    for (const std::filesystem::path& folder : folders) window.EnsureTreeItem(folder);
+  });
+}
+
+TreeItem MainWindowBridge::FindTreeItem(const std::filesystem::path& folder) {
+  return on_window([&](VeltDlg& window) { return window.FindTreeItem(folder); });
+}
+
+void MainWindowBridge::DeleteTreeItem(TreeItem item) {
+  on_window([&](VeltDlg& window) { window.DeleteTreeItem(item); });
+}
+
+std::int32_t MainWindowBridge::InsertFileItem(const std::filesystem::path& entry, bool isFolder) {
+  // The entry is read on the calling thread, so that a slow disk stalls
+  // the worker rather than the window.
+  const FileRow row = describe_entry(entry, isFolder);
+  return on_window([&](VeltDlg& window) { return window.InsertFileItem(row); });
+}
+
+void MainWindowBridge::InsertFileItems(const std::vector<ListedEntry>& entries) {
+  // Texts and sort keys are made here too, so that the window only takes
+  // the rows in; it takes in each piece while the next is described.
+  constexpr std::size_t PieceEntries = 1000;
+  StartedCall previous;
+  for (std::size_t first = 0; first < entries.size(); first += PieceEntries) {
+    const std::size_t end = std::min(entries.size(), first + PieceEntries);
+    std::vector<FileViewEntry> rows;
+    rows.reserve(end - first);
+    for (std::size_t entry = first; entry < end; ++entry)
+      rows.push_back(file_view_entry(describe_entry(entries[entry].path, entries[entry].isFolder)));
+    previous.wait();
+    previous = start_on_thread_of(QCoreApplication::instance(), [this, rows = std::move(rows)]() mutable {
+      if (VeltDlg* window = window_.data()) window->InsertFileItems(std::move(rows));
+    });
+  }
+  previous.wait();
+}
+
+void MainWindowBridge::RemoveFileItem(const std::filesystem::path& entry) {
+  on_window([&](VeltDlg& window) { window.RemoveFileItem(entry); });
+}
+
+void MainWindowBridge::SortFileView(std::int32_t column, bool descending) {
+  on_window([&](VeltDlg& window) { window.SortFileView(column, descending); });
+}
+
+SortState MainWindowBridge::GetSortState() {
+  return on_window([](VeltDlg& window) { return window.GetSortState(); });
+}
+
+void MainWindowBridge::SetFileViewRedraw(bool on) {
+  on_window([&](VeltDlg& window) { window.SetFileViewRedraw(on); });
+}
+
+void MainWindowBridge::ClearFileView() {
+  on_window([](VeltDlg& window) { window.ClearFileView(); });
+}
+
+void MainWindowBridge::ClearKeypicView() {
+  on_window([](VeltDlg& window) { window.ClearKeypicView(); });
+}
+
+std::int64_t MainWindowBridge::AddKeypicIcon(const IconImage& icon, const std::filesystem::path& keypic, bool addRow) {
+  const QImage thumbnail = keypic_thumbnail(icon);
+  return on_window([&](VeltDlg& window) { return window.AddKeypicIcon(thumbnail, keypic, addRow); });
+}
+
+std::int32_t MainWindowBridge::InsertKeypicItem(const std::filesystem::path& keypic, std::int64_t imageIndex) {
+  return on_window([&](VeltDlg& window) { return window.InsertKeypicItem(keypic, imageIndex); });
+}
+
+void MainWindowBridge::RemoveKeypicItem(const std::filesystem::path& keypic) {
+  on_window([&](VeltDlg& window) { window.RemoveKeypicItem(keypic); });
+}
+
+void MainWindowBridge::AppendLogLine(const std::string& line) {
+  on_window([&](VeltDlg& window) { window.AppendLogLine(line); });
+}
+
+}  // namespace morva

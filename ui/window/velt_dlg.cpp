@@ -1,0 +1,247 @@
+#include "ui/window/velt_dlg.h"
+
+#include <fmt/format.h>
+
+#include <QPushButton>
+#include <QShortcut>
+#include <QStyle>
+#include <exception>
+#include <stdexcept>
+#include <system_error>
+
+#include "bus/queue.h"
+#include "services/service_context.h"
+#include "services/service_log.h"
+#include "services/utc_text.h"
+#include "ui/dialogs/about_dlg.h"
+#include "ui/dialogs/dialog_units.h"
+#include "ui/dialogs/velt_bind_dlg.h"
+#include "ui/files/drive_file_opening.h"
+#include "ui/files/drive_paths.h"
+#include "ui/files/text_locale.h"
+#include "ui/views/desktop_icons.h"
+#include "ui/views/file_view.h"
+#include "ui/views/file_view_model.h"
+#include "ui/views/file_view_order.h"
+#include "ui/views/folder_tree.h"
+#include "ui/views/keypic_view.h"
+#include "ui/window/app_icon.h"
+#include "ui/window/binding_request.h"
+#include "ui/window/log_pane.h"
+#include "ui/window/reporting_failures.h"
+#include "ui/window/work_status_line.h"
+
+namespace morva {
+
+namespace {
+
+// The status of a path; a missing path is no error.
+std::filesystem::file_status examine(const std::filesystem::path& path) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (error && status.type() != std::filesystem::file_type::not_found)
+    throw std::filesystem::filesystem_error("status", path, error);
+  return status;
+}
+
+// Whether the path's parent folder is the current directory; a folder that
+// cannot be examined is not.
+bool in_current_directory(const std::filesystem::path& path) {
+  std::error_code error;
+  const std::filesystem::path current = std::filesystem::current_path(error);
+  return !error && std::filesystem::equivalent(path.parent_path(), current, error) && !error;
+}
+
+}  // namespace
+
+VeltDlg::VeltDlg(ServiceContext& context, QWidget* parent) : QDialog(parent), context_(context) {
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                 Qt::WindowCloseButtonHint);
+  setWindowIcon(app_icon());
+  setFont(dialog_font());
+  const DialogUnits units(font());
+  resize(units.x(760), units.y(451));
+  folderIcon = folder_icon(*style());
+  driveIcon = themed_icon({"drive-harddisk"}, style()->standardIcon(QStyle::SP_DriveHDIcon));
+
+  // Created in tab order. The controls keep these places whatever the
+  // window's size.
+  auto* ok = new QPushButton("OK", this);
+  ok->setGeometry(units.rect(648, 430, 50, 14));
+  ok->setDefault(true);
+  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+  auto* cancel = new QPushButton("Cancel", this);
+  cancel->setGeometry(units.rect(703, 430, 50, 14));
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  keypicView_ = new KeypicView(this);
+  keypicView_->setGeometry(units.rect(127, 7, 626, 120));
+  fileView_ = new FileView(this);
+  fileView_->setGeometry(units.rect(127, 135, 626, 200));
+  logPane_ = new LogPane(this);
+  logPane_->setGeometry(units.rect(7, 343, 746, 80));
+  folderTree_ = new FolderTree(this, driveIcon);
+  folderTree_->setGeometry(units.rect(7, 7, 112, 328));
+  // Beside OK and Cancel, under the views and the log.
+  statusLine_ = new WorkStatusLine(context_, this);
+  statusLine_->setGeometry(units.rect(7, 430, 636, 14));
+
+  connect(folderTree_, &QTreeWidget::currentItemChanged, this,
+          [this](QTreeWidgetItem* current) { OnTvnSelchangedFolderTree(current); });
+  connect(fileView_, &FileView::openRequested, this, [this] { OnNMDblclkFileView(); });
+  connect(fileView_, &FileView::columnClicked, this, [this](std::int32_t column) { OnLvnColumnclickFileView(column); });
+  connect(fileView_, &FileView::newFolderNamed, this, [this](const QString& name) { OnFolderNamed(name); });
+  connect(keypicView_, &QListWidget::itemDoubleClicked, this, [this] { OnNMDblclkKeypicView(); });
+  // Mouse filters run newest first: the menu requests see each move
+  // before the drag gesture keeps it from the view, so a drag cancels a
+  // menu that waits for the right button's release.
+  ConnectDragAndDrop();
+  ConnectContextMenus();
+  // There is no window menu to hold an About item: F1 opens the box.
+  new QShortcut(QKeySequence(Qt::Key_F1), this, [this] { CAboutDlg(this).exec(); });
+}
+
+VeltDlg::~VeltDlg() {
+  // Closing the window while a new folder is being named commits the name
+  // as the editor loses the focus. That must not ask for the folder, nor
+  // reach this window once it is half gone.
+  fileView_->disconnect(this);
+}
+
+void VeltDlg::OnInitDialog(const std::filesystem::path& folder) {
+  publish_log(text_locale().report());
+  SetDriveCaption(relative_to_home(folder, context_.homePath));
+  rms::publish("FolderOpen", folder.string());
+}
+
+void VeltDlg::SetDriveCaption(const std::filesystem::path& relativeFolder) {
+  setWindowTitle(QString::fromStdString(fmt::format("MORVA\u2122 Drive: [{}]", relativeFolder.string())));
+}
+
+TreeItem VeltDlg::EnsureTreeItem(const std::filesystem::path& folder) {
+  return folderTree_->ensureItem(relative_to_home(folder, context_.homePath));
+}
+
+TreeItem VeltDlg::FindTreeItem(const std::filesystem::path& folder) {
+  return folderTree_->findItem(relative_to_home(folder, context_.homePath));
+}
+
+void VeltDlg::DeleteTreeItem(TreeItem item) { folderTree_->deleteItem(item); }
+
+std::int32_t VeltDlg::InsertFileItem(const FileRow& row) {
+  std::vector<FileViewEntry> entries;
+  entries.push_back(file_view_entry(row));
+  InsertFileItems(std::move(entries));
+  return 0;
+}
+
+void VeltDlg::InsertFileItems(std::vector<FileViewEntry> entries) {
+  for (FileViewEntry& entry : entries)
+    entry.icon =
+        entry.row.isFolder ? folderIcon : fileTypeIcons.icon(entry.row.iconName, entry.row.genericIconName, *style());
+  fileView_->insertRows(std::move(entries));
+}
+
+void VeltDlg::RemoveFileItem(const std::filesystem::path& entry) {
+  if (in_current_directory(entry)) fileView_->removeRow(entry.filename().string());
+}
+
+void VeltDlg::SortFileView(std::int32_t column, bool descending) {
+  if (column < 0 || column >= FileViewColumnCount)
+    throw std::out_of_range(fmt::format("the file view has no column {}", column));
+  fileView_->sortRows(column, descending);
+}
+
+SortState VeltDlg::GetSortState() const { return SortState{sortColumn, sortDescending[sortColumn] != 0}; }
+
+void VeltDlg::SetFileViewRedraw(bool on) { fileView_->setRedraw(on); }
+
+void VeltDlg::ClearFileView() { fileView_->clearRows(); }
+
+void VeltDlg::ClearKeypicView() { keypicView_->clear(); }
+
+std::int64_t VeltDlg::AddKeypicIcon(const QImage& thumbnail, const std::filesystem::path& keypic, bool addRow) {
+  const std::int64_t index = keypicView_->addImage(thumbnail);
+  if (addRow) keypicView_->insertKeypic(keypic.filename().string(), index);
+  return index;
+}
+
+std::int32_t VeltDlg::InsertKeypicItem(const std::filesystem::path& keypic, std::int64_t imageIndex) {
+  return keypicView_->insertKeypic(keypic.filename().string(), imageIndex);
+}
+
+void VeltDlg::RemoveKeypicItem(const std::filesystem::path& keypic) {
+  // The keypic lies in its folder's ".keypics".
+  if (in_current_directory(keypic.parent_path())) keypicView_->removeKeypic(keypic.filename().string());
+}
+
+void VeltDlg::AppendLogLine(const std::string& line) { logPane_->appendLine(line); }
+
+void VeltDlg::OnTvnSelchangedFolderTree(QTreeWidgetItem* item) {
+  if (!item) return;
+  reporting_failures([&] {
+    const std::filesystem::path relative = folderTree_->relativePath(item);
+    const std::filesystem::path folder = relative.empty() ? context_.homePath : context_.homePath / relative;
+    if (!std::filesystem::is_directory(examine(folder))) return;
+    publish_log(fmt::format("OPENing {}", relative.string()));
+    SetDriveCaption(relative);
+    rms::publish("FolderOpen", folder.string());
+  });
+}
+
+void VeltDlg::OnNMDblclkFileView() {
+  if (const std::optional<std::string> name = fileView_->firstSelectedName()) OpenItem(*name);
+}
+
+void VeltDlg::OpenItem(const std::string& name) {
+  reporting_failures([&] {
+    const std::filesystem::path current = std::filesystem::current_path();
+    const std::filesystem::path entry = current / name;
+    if (!std::filesystem::is_directory(examine(entry))) {
+      open_drive_file(context_, entry);
+      return;
+    }
+    const std::filesystem::path relative = relative_to_home(entry, context_.homePath);
+    publish_log(fmt::format("OPENing {}, rel={}, cwd={}", entry.string(), relative.string(), current.string()));
+    SetDriveCaption(relative);
+    rms::publish("FolderOpen", entry.string());
+  });
+}
+
+void VeltDlg::OnLvnColumnclickFileView(std::int32_t column) {
+  if (column == sortColumn)
+    sortDescending[column] = !sortDescending[column];
+  else
+    sortColumn = column;
+  SortFileView(sortColumn, sortDescending[sortColumn] != 0);
+}
+
+void VeltDlg::OnNMDblclkKeypicView() {
+  if (const std::optional<std::string> name = keypicView_->firstSelectedName()) ShowBindingDialog(*name);
+}
+
+void VeltDlg::ShowBindingDialog(const std::string& keypicName) {
+  reporting_failures([&] {
+    veltBindDlg dialog(this, context_, *keypicView_, keypicName);
+    if (dialog.exec() != QDialog::Accepted) return;
+    if (const std::optional<std::string> refusal = pin_refusal(dialog.pinText.view())) {
+      publish_log(*refusal);
+      return;
+    }
+    publish_binding(std::filesystem::current_path().string(), keypicName, dialog.pinText.view(),
+                    binding_expiry(ticks_since_1970(context_.clock()), dialog.durationChoice));
+  });
+}
+
+void VeltDlg::StartNewFolderNaming() { fileView_->startNewFolderNaming(folderIcon); }
+
+void VeltDlg::OnFolderNamed(const QString& name) {
+  reporting_failures([&] {
+    const std::string current = std::filesystem::current_path().string();
+    const std::string folder = name.toStdString();
+    rms::publish_group({rms::Event("FolderNew1", current), rms::Event("FolderNew2", folder)});
+  });
+}
+
+void VeltDlg::SetViewMode(std::int32_t mode) { fileView_->setMode(mode); }
+
+}  // namespace morva

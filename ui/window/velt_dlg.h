@@ -1,0 +1,141 @@
+#pragma once
+
+// The main window: folder tree, keypic view, file view, log pane and the
+// status line of the drive's work at fixed places, the caption naming the
+// folder shown, and OK and Cancel, which end the program (so do Enter,
+// Escape and closing the window).
+//
+// The operations that the drive services call (see services/main_window.h)
+// are methods here that must run on the window's thread; MainWindowBridge
+// carries the workers' calls over to it.
+
+#include <QDialog>
+#include <QIcon>
+#include <QImage>
+#include <QPointer>
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "services/main_window.h"
+#include "ui/views/file_row.h"
+#include "ui/views/file_type_icons.h"
+
+class QDrag;
+class QMenu;
+class QTreeWidgetItem;
+
+namespace morva {
+
+class FileView;
+struct FileViewEntry;
+class FolderTree;
+class KeypicView;
+class LogPane;
+enum class MenuPlace;
+struct ServiceContext;
+class VeltDropTarget;
+class WorkStatusLine;
+
+class VeltDlg : public QDialog {
+ public:
+  explicit VeltDlg(ServiceContext& context, QWidget* parent = nullptr);
+  ~VeltDlg() override;
+
+  // Reports the text locale, shows the drive folder (absolute) in the
+  // caption and asks for it to be opened. Call once the services can reach
+  // the window.
+  void OnInitDialog(const std::filesystem::path& folder);
+
+  // The main window operations.
+  void SetDriveCaption(const std::filesystem::path& relativeFolder);
+  TreeItem EnsureTreeItem(const std::filesystem::path& folder);
+  TreeItem FindTreeItem(const std::filesystem::path& folder);
+  void DeleteTreeItem(TreeItem item);
+  std::int32_t InsertFileItem(const FileRow& row);
+  void InsertFileItems(std::vector<FileViewEntry> entries);
+  void RemoveFileItem(const std::filesystem::path& entry);
+  void SortFileView(std::int32_t column, bool descending);
+  SortState GetSortState() const;
+  void SetFileViewRedraw(bool on);
+  void ClearFileView();
+  void ClearKeypicView();
+  std::int64_t AddKeypicIcon(const QImage& thumbnail, const std::filesystem::path& keypic, bool addRow);
+  std::int32_t InsertKeypicItem(const std::filesystem::path& keypic, std::int64_t imageIndex);
+  void RemoveKeypicItem(const std::filesystem::path& keypic);
+  void AppendLogLine(const std::string& line);
+
+  // What the user does.
+  // Opens a row of the file view by its name: a folder is shown, a file
+  // decrypted and handed to the desktop.
+  void OpenItem(const std::string& name);
+  // Asks for a PIN and a duration for the keypic and requests the binding.
+  void ShowBindingDialog(const std::string& keypicName);
+  // Opens the Entropy Explorer on a keypic: harvests keys with a chosen
+  // mode and pool size, reports their statistics and can save them.
+  void ShowEntropyExplorer(const std::string& keypicName);
+  // A click on a column heading: the sort column again flips its
+  // direction, another column sorts in the direction it had last.
+  void OnLvnColumnclickFileView(std::int32_t column);
+  // Adds a "New folder" row and lets the user name the folder.
+  void StartNewFolderNaming();
+  void SetViewMode(std::int32_t mode);
+  // Drags out of the file view (see velt_drag_source.h): with the left
+  // button decrypted, which needs a valid binding; with the right button
+  // or Shift as stored.
+  void OnLvnBeginDragFileView();
+  void OnLvnBeginRDragFileView();
+
+  // The context menus of the keypic view and the file view (see
+  // context_menus.h). A request in either view, at a point on the screen,
+  // shows the menu of what lies there, the empty area or a row, and
+  // carries out the chosen command; other windows have no menu.
+  void OnContextMenu(QWidget* window, const QPoint& screenPoint);
+  // The place's menu as the present state makes it; none for a row of the
+  // file view while no row is selected.
+  std::unique_ptr<QMenu> BuildContextMenu(MenuPlace place, QWidget* owner);
+  // Carries out a command of the place's menu; 0 (dismissed) does nothing.
+  void OnMenuCommand(MenuPlace place, int command);
+
+  FolderTree& folderTree() const { return *folderTree_; }
+  KeypicView& keypicView() const { return *keypicView_; }
+  FileView& fileView() const { return *fileView_; }
+  LogPane& logPane() const { return *logPane_; }
+  WorkStatusLine& statusLine() const { return *statusLine_; }
+
+ private:
+  void OnTvnSelchangedFolderTree(QTreeWidgetItem* item);
+  void OnNMDblclkFileView();
+  void OnNMDblclkKeypicView();
+  void OnFolderNamed(const QString& name);
+  void ConnectDragAndDrop();
+  void OnLvnBeginXDragFileView(const std::filesystem::path& base, bool decrypt);
+  void ConnectContextMenus();
+  void OnKeypicAreaCommand(int command);
+  void OnKeypicRowCommand(int command);
+  void OnFileAreaCommand(int command);
+  void OnFileRowCommand(int command);
+
+  ServiceContext& context_;
+  std::int32_t sortColumn = 0;
+  std::array<std::int32_t, 4> sortDescending{};
+  QIcon folderIcon;
+  QIcon driveIcon;
+  FileTypeIcons fileTypeIcons;
+  KeypicView* keypicView_;
+  FileView* fileView_;
+  // The drop targets live as long as their views.
+  VeltDropTarget* keypicDropTarget = nullptr;
+  VeltDropTarget* fileDropTarget = nullptr;
+  // The drag out that is under way or came last, with its data; a new
+  // drag releases it.
+  QPointer<QDrag> dragSource;
+  LogPane* logPane_;
+  FolderTree* folderTree_;
+  WorkStatusLine* statusLine_;
+};
+
+}  // namespace morva

@@ -1,0 +1,64 @@
+// The main window's side of drag and drop: a drop target on each view and
+// the drags out of the file view.
+
+#include <fmt/format.h>
+
+#include <QAbstractItemView>
+#include <QDrag>
+#include <filesystem>
+#include <memory>
+
+#include "services/bindings.h"
+#include "services/service_log.h"
+#include "ui/dragdrop/drag_entries.h"
+#include "ui/dragdrop/drag_gesture.h"
+#include "ui/dragdrop/velt_drag_source.h"
+#include "ui/dragdrop/velt_drop_target.h"
+#include "ui/views/file_view.h"
+#include "ui/views/keypic_view.h"
+#include "ui/window/reporting_failures.h"
+#include "ui/window/velt_dlg.h"
+
+namespace morva {
+
+void VeltDlg::ConnectDragAndDrop() {
+  keypicDropTarget = new VeltDropTarget(context_, VeltDropTarget::KeypicViewTarget, *keypicView_);
+  fileDropTarget = new VeltDropTarget(context_, VeltDropTarget::FileViewTarget, *fileView_);
+  auto* gesture =
+      new DragGesture([this](bool asStored) { asStored ? OnLvnBeginRDragFileView() : OnLvnBeginDragFileView(); }, this);
+  for (QAbstractItemView* view : fileView_->itemViews()) gesture->watch(*view);
+}
+
+void VeltDlg::OnLvnBeginDragFileView() {
+  publish_log("OnLvnBeginDragFileView()!");
+  reporting_failures([&] {
+    const std::filesystem::path current = std::filesystem::current_path();
+    if (!find_binding(context_, current.string(), true).found) {
+      publish_log("ERROR: no valid binding would be available on drop!");
+      return;
+    }
+    OnLvnBeginXDragFileView(current, true);
+  });
+}
+
+void VeltDlg::OnLvnBeginRDragFileView() {
+  publish_log("OnLvnBeginRDragFileView()!");
+  reporting_failures([&] { OnLvnBeginXDragFileView(std::filesystem::current_path(), false); });
+}
+
+void VeltDlg::OnLvnBeginXDragFileView(const std::filesystem::path& base, bool decrypt) {
+  if (dragSource) dragSource->deleteLater();
+  auto source = std::make_unique<VeltDragSource>(context_, decrypt, this);
+  const std::vector<std::filesystem::path> dragPaths = collect_drag_entries(base, fileView_->selectedNames());
+  publish_log(fmt::format("OnLvnBeginXDragFileView(): FULL files/folders={}", dragPaths.size()));
+  for (const std::filesystem::path& entry : dragPaths) source->addEntry(entry, base);
+
+  dragSource = new QDrag(this);
+  source->holdDeletionOf(*dragSource);
+  dragSource->setMimeData(source.release());
+  // The drag lives on after a drop, until the receiving side has its data.
+  if (dragSource->exec(Qt::CopyAction) == Qt::IgnoreAction)
+    publish_log("VeltDlg::OnLvnBeginXDragFileView(): drop was canceled or errored out!");
+}
+
+}  // namespace morva
