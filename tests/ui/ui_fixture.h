@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <cstdlib>
@@ -36,6 +38,9 @@ class TestApplication {
  public:
   TestApplication() {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // What the window keeps between runs goes to this test's own folder and
+    // starts from the defaults, never from the user's or another test's.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configFolder_.path()));
     application_ = std::make_unique<QApplication>(argc_, argv_);
   }
 
@@ -43,6 +48,7 @@ class TestApplication {
   int argc_ = 1;
   char name_[9] = "ui_tests";
   char* argv_[2] = {name_, nullptr};
+  QTemporaryDir configFolder_;
   std::unique_ptr<QApplication> application_;
 };
 
