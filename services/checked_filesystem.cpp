@@ -43,13 +43,20 @@ fs::file_status status(const fs::path& path, const char* operation) {
 
 bool is_folder(const fs::path& path, const char* operation) { return fs::is_directory(status(path, operation)); }
 
-std::vector<fs::path> folder_entries(const fs::path& folder) {
+bool is_folder(const fs::directory_entry& entry, const char* operation) {
+  std::error_code error;
+  if (entry.is_symlink(error) || error) return is_folder(entry.path(), operation);
+  const bool folder = entry.is_directory(error);
+  return error ? is_folder(entry.path(), operation) : folder;
+}
+
+std::vector<fs::directory_entry> folder_entries(const fs::path& folder) {
   std::error_code error;
   fs::directory_iterator entry(folder, error);
   if (error) throw fs::filesystem_error("directory_iterator::directory_iterator", folder, error);
-  std::vector<fs::path> entries;
+  std::vector<fs::directory_entry> entries;
   // A failed step ends the iteration and leaves the error behind.
-  for (; entry != fs::directory_iterator(); entry.increment(error)) entries.push_back(entry->path());
+  for (; entry != fs::directory_iterator(); entry.increment(error)) entries.push_back(*entry);
   if (error) throw fs::filesystem_error("directory_iterator::operator++", folder, error);
   return entries;
 }

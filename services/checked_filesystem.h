@@ -32,10 +32,15 @@ std::filesystem::file_status status(const std::filesystem::path& path, const cha
 // Whether the path is a folder (following links); see status().
 bool is_folder(const std::filesystem::path& path, const char* operation = "status");
 
+// Whether the listed entry is a folder, as is_folder tells it. The listing
+// names the type of all but links on most file systems, so that most
+// entries need no further look at the file.
+bool is_folder(const std::filesystem::directory_entry& entry, const char* operation = "status");
+
 // The entries of a folder, one level, in listing order. Raises
 // "directory_iterator::directory_iterator" when the folder cannot be listed
 // and "directory_iterator::operator++" when the listing breaks off.
-std::vector<std::filesystem::path> folder_entries(const std::filesystem::path& folder);
+std::vector<std::filesystem::directory_entry> folder_entries(const std::filesystem::path& folder);
 
 // The absolute path with links resolved. Raises "canonical".
 std::filesystem::path canonical(const std::filesystem::path& path);

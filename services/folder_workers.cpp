@@ -54,9 +54,9 @@ void list_keypics(ServiceContext& context, const fs::path& folder, MainWindowOpe
 }
 
 // A link that leads out of the drive: the folder tree does not go there.
-bool leads_out_of_drive(const ServiceContext& context, const fs::path& entry) {
+bool leads_out_of_drive(const ServiceContext& context, const fs::directory_entry& entry) {
   std::error_code error;
-  return fs::is_symlink(entry, error) && !lies_within(entry, context.homePath);
+  return entry.is_symlink(error) && !lies_within(entry.path(), context.homePath);
 }
 
 // Gathers listed entries and hands them to the file view, and sub-folders
@@ -97,12 +97,12 @@ void list_entries(const ServiceContext& context, const fs::path& folder,
   window->ClearFileView();
   FileRowBatches rows(*window);
   try {
-    for (const fs::path& entry : checked::folder_entries(folder)) {
-      if (is_temporary_file(entry)) continue;
+    for (const fs::directory_entry& entry : checked::folder_entries(folder)) {
+      if (is_temporary_file(entry.path())) continue;
       if (!checked::is_folder(entry, "directory_entry::status")) {
-        rows.add(entry, false, false);
-      } else if (entry.filename() != ".keypics") {
-        rows.add(entry, true, !leads_out_of_drive(context, entry));
+        rows.add(entry.path(), false, false);
+      } else if (entry.path().filename() != ".keypics") {
+        rows.add(entry.path(), true, !leads_out_of_drive(context, entry));
       }
     }
   } catch (...) {
