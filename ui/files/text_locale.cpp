@@ -67,6 +67,13 @@ std::string TextLocale::collationKey(std::string_view text) const {
   return std::use_facet<std::collate<char>>(locale_).transform(text.data(), text.data() + text.size());
 }
 
+std::string TextLocale::repeatedCollationKey(const std::string& text) const {
+  const std::lock_guard lock(keysMutex_);
+  auto known = repeatedKeys_.find(text);
+  if (known == repeatedKeys_.end()) known = repeatedKeys_.emplace(text, collationKey(text)).first;
+  return known->second;
+}
+
 std::string TextLocale::report() const {
   std::string line =
       fmt::format("From std::numpunct for locale={}: thousands_sep='{}' | grouping.size()={} | grouping[0]={}", name_,

@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <locale>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace morva {
 
@@ -33,6 +35,9 @@ class TextLocale {
   // The text's collation key: two keys compare byte for byte as collate
   // compares their texts, so that many texts sort without the locale.
   std::string collationKey(std::string_view text) const;
+  // The same for one of a few texts that repeat over many rows (type
+  // names): each text's key is made once.
+  std::string repeatedCollationKey(const std::string& text) const;
 
   // The start-up log line about the locale's punctuation.
   std::string report() const;
@@ -43,6 +48,8 @@ class TextLocale {
   std::locale locale_;
   char separator_ = ',';
   std::string grouping_;
+  mutable std::mutex keysMutex_;
+  mutable std::unordered_map<std::string, std::string> repeatedKeys_;
 };
 
 // The number in decimal with the separator after every `group` digits from

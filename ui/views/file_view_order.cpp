@@ -42,8 +42,8 @@ int compare_file_view_texts(std::int32_t column, std::string_view first, std::st
 }
 
 FileSortKeys file_sort_keys(const FileRow& row, const TextLocale& locale) {
-  return FileSortKeys{locale.collationKey(row.name), date_text_order(row.date), row.date, locale.collationKey(row.type),
-                      locale.sizeValue(row.size)};
+  return FileSortKeys{locale.collationKey(row.name), date_text_order(row.date), row.date,
+                      locale.repeatedCollationKey(row.type), locale.sizeValue(row.size)};
 }
 
 int compare_file_sort_keys(std::int32_t column, const FileSortKeys& first, const FileSortKeys& second) {
