@@ -127,11 +127,18 @@ TEST_F(FileViewArrivals, ABurstOfRowsIsPaintedOncePerPauseAndAtItsEnd) {
 
 TEST_F(FileViewArrivals, TheListShowsEveryNameWhole) {
   // All rows of the list have one size: that of the widest name, whichever
-  // row it came in and wherever it sorts.
+  // row it came in and wherever it sorts, and whatever its letters: a few
+  // wide ones after many narrow ones, scripts that shape, marks that join.
   FileView view(nullptr);
   view.setMode(FileView::ListMode);
   show(view);
   insert_one_by_one(view, 60);
+  for (const char* name :
+       {"iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.txt", "WWWWWWWWWWWWWWWWWWWWWWWW.txt",
+        "MMMMMMMMMMMMMMMMMMMMMMMMMM.TXT", "\u65e5\u672c\u8a9e\u306e\u30d5\u30a1\u30a4\u30eb\u540d\u524d.txt",
+        "\u0645\u0644\u0641 \u0628\u0627\u0633\u0645 \u0639\u0631\u0628\u064a \u0637\u0648\u064a\u0644.txt",
+        "a\u0301e\u0301i\u0301o\u0301u\u0301 \u00e9t\u00e9 \U0001F600\U0001F600\U0001F600.txt"})
+    view.insertRow(file_row(name), QApplication::style()->standardIcon(QStyle::SP_FileIcon));
   view.sortRows(NameColumn, false);
   QApplication::processEvents();
   const QFontMetrics metrics = view.currentView()->fontMetrics();

@@ -32,7 +32,7 @@ constexpr std::array<int, FileViewColumnCount> ColumnWidths{400, 150, 160, 90};
 // wrap; as a list, the size of a row that shows the widest name.
 class UniformSizeDelegate : public QStyledItemDelegate {
  public:
-  UniformSizeDelegate(QObject* parent, const QString& widestName)
+  UniformSizeDelegate(QObject* parent, const WidestName& widestName)
       : QStyledItemDelegate(parent), widestName_(widestName) {}
 
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
@@ -42,21 +42,22 @@ class UniformSizeDelegate : public QStyledItemDelegate {
     // The row measured as if it showed the widest name.
     QStyleOptionViewItem widest = option;
     initStyleOption(&widest, index);
-    widest.text = widestName_;
-    return list->style()->sizeFromContents(QStyle::CT_ItemViewItem, &widest, QSize(), list);
+    widest.text = widestName_.text();
+    return list->style()->sizeFromContents(QStyle::CT_ItemViewItem, &widest, QSize(), list) +
+           QSize(widestName_.extraWidth(), 0);
   }
 
  private:
   static constexpr QSize IconCellMargins{6, 6};
 
-  const QString& widestName_;
+  const WidestName& widestName_;
 };
 
 // The editor of a new folder's name: a confirmed name is handed over, the
 // row itself is never renamed.
 class NewFolderNameDelegate : public UniformSizeDelegate {
  public:
-  NewFolderNameDelegate(QObject* parent, const QString& widestName, std::function<void(const QString&)> confirmed)
+  NewFolderNameDelegate(QObject* parent, const WidestName& widestName, std::function<void(const QString&)> confirmed)
       : UniformSizeDelegate(parent, widestName), confirmed_(std::move(confirmed)) {}
 
   void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex&) const override {
@@ -148,14 +149,7 @@ void FileView::insertRows(std::vector<FileViewEntry> entries) {
 }
 
 void FileView::noteNameWidths(const std::vector<FileViewEntry>& entries) {
-  const QFontMetrics metrics = listView_->fontMetrics();
-  int widest = metrics.horizontalAdvance(widestName_);
-  for (const FileViewEntry& entry : entries) {
-    const int width = metrics.horizontalAdvance(entry.texts[NameColumn]);
-    if (width <= widest) continue;
-    widest = width;
-    widestName_ = entry.texts[NameColumn];
-  }
+  for (const FileViewEntry& entry : entries) widestName_.note(entry.texts[NameColumn], listView_->font());
 }
 
 void FileView::pauseRepainting() {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ui/views/file_row.h"
+#include "ui/views/widest_name.h"
 
 class QAbstractItemView;
 class QListView;
@@ -95,8 +96,7 @@ class FileView : public QStackedWidget {
   // other rows come and go, and becomes invalid when the row is removed.
   QPersistentModelIndex newFolderItem_;
   std::optional<QString> confirmedName_;
-  // The name that the list form shows widest.
-  QString widestName_;
+  WidestName widestName_;
   // Repainting as setRedraw last asked.
   bool redraw_ = true;
   // Running while repainting waits for more rows to arrive.
