@@ -1,9 +1,15 @@
 #include "ui/window/main_window_bridge.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <algorithm>
+#include <deque>
+#include <future>
 #include <type_traits>
 
+#include "ui/files/drive_paths.h"
 #include "ui/views/file_row.h"
 #include "ui/views/file_view_model.h"
 #include "ui/views/keypic_thumbnail.h"
@@ -12,7 +18,8 @@
 
 namespace morva {
 
-MainWindowBridge::MainWindowBridge(VeltDlg* window) : window_(window) {}
+MainWindowBridge::MainWindowBridge(VeltDlg* window, const ServiceContext& context)
+    : window_(window), context_(context) {}
 
 template <typename Operation>
 auto MainWindowBridge::on_window(Operation operation) {
@@ -34,12 +41,16 @@ void MainWindowBridge::SetDriveCaption(const std::filesystem::path& relativeFold
 }
 
 TreeItem MainWindowBridge::EnsureTreeItem(const std::filesystem::path& folder) {
-  return on_window([&](VeltDlg& window) { return window.EnsureTreeItem(folder); });
+  const std::filesystem::path relative = relative_to_home(folder, context_.homePath);
+  return on_window([&](VeltDlg& window) { return window.EnsureRelativeTreeItem(relative); });
 }
 
 void MainWindowBridge::EnsureTreeItems(const std::vector<std::filesystem::path>& folders) {
+  std::vector<std::filesystem::path> relatives;
+  relatives.reserve(folders.size());
+  for (const std::filesystem::path& folder : folders) relatives.push_back(relative_to_home(folder, context_.homePath));
   on_window([&](VeltDlg& window) {
-    for (const std::filesystem::path& folder : folders) window.EnsureTreeItem(folder);
+    for (const std::filesystem::path& relative : relatives) window.EnsureRelativeTreeItem(relative);
   });
 }
 
@@ -59,21 +70,37 @@ std::int32_t MainWindowBridge::InsertFileItem(const std::filesystem::path& entry
 }
 
 void MainWindowBridge::InsertFileItems(const std::vector<ListedEntry>& entries) {
-  // Texts and sort keys are made here too, so that the window only takes
-  // the rows in; it takes in each piece while the next is described.
+  // Texts and sort keys are made off the window's thread, a piece at a time:
+  // two pieces are described side by side while the window takes in the
+  // piece before them.
   constexpr std::size_t PieceEntries = 1000;
-  StartedCall previous;
-  for (std::size_t first = 0; first < entries.size(); first += PieceEntries) {
+  constexpr std::size_t PiecesAtOnce = 2;
+  const auto describe = [&entries](std::size_t first) {
+    // Describing gives way to the window's thread, which must answer the
+    // user meanwhile.
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 5);
     const std::size_t end = std::min(entries.size(), first + PieceEntries);
     std::vector<FileViewEntry> rows;
     rows.reserve(end - first);
     for (std::size_t entry = first; entry < end; ++entry)
       rows.push_back(file_view_entry(describe_entry(entries[entry].path, entries[entry].isFolder)));
+    return rows;
+  };
+  std::deque<std::future<std::vector<FileViewEntry>>> described;
+  StartedCall previous;
+  const auto hand_over_first = [&] {
+    std::vector<FileViewEntry> rows = described.front().get();
+    described.pop_front();
     previous.wait();
     previous = start_on_thread_of(QCoreApplication::instance(), [this, rows = std::move(rows)]() mutable {
       if (VeltDlg* window = window_.data()) window->InsertFileItems(std::move(rows));
     });
+  };
+  for (std::size_t first = 0; first < entries.size(); first += PieceEntries) {
+    described.push_back(std::async(std::launch::async, describe, first));
+    if (described.size() == PiecesAtOnce) hand_over_first();
   }
+  while (!described.empty()) hand_over_first();
   previous.wait();
 }
 

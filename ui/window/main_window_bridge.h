@@ -10,6 +10,7 @@
 #include <QPointer>
 
 #include "services/main_window.h"
+#include "services/service_context.h"
 
 namespace morva {
 
@@ -18,7 +19,7 @@ class VeltDlg;
 class MainWindowBridge : public MainWindowOperations {
  public:
   // Made on the window's thread.
-  explicit MainWindowBridge(VeltDlg* window);
+  MainWindowBridge(VeltDlg* window, const ServiceContext& context);
 
   void SetDriveCaption(const std::filesystem::path& relativeFolder) override;
   TreeItem EnsureTreeItem(const std::filesystem::path& folder) override;
@@ -46,6 +47,7 @@ class MainWindowBridge : public MainWindowOperations {
 
   // Read on the window's thread only.
   QPointer<VeltDlg> window_;
+  const ServiceContext& context_;
 };
 
 }  // namespace morva

@@ -50,7 +50,7 @@ VeltApp::VeltApp(const std::filesystem::path& homeFolder, const std::optional<st
   dialog_ = std::make_unique<VeltDlg>(*context_);
   // The window is in place before the workers start, so that what start-up
   // itself logs (unfinished files removed) reaches the log pane.
-  set_main_window(std::make_shared<MainWindowBridge>(dialog_.get()));
+  set_main_window(std::make_shared<MainWindowBridge>(dialog_.get(), *context_));
   try {
     start_services(*context_, homeFolder.string());
     dialog_->OnInitDialog(folder_to_show(startFolder));

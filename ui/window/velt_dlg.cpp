@@ -118,7 +118,11 @@ void VeltDlg::SetDriveCaption(const std::filesystem::path& relativeFolder) {
 }
 
 TreeItem VeltDlg::EnsureTreeItem(const std::filesystem::path& folder) {
-  return folderTree_->ensureItem(relative_to_home(folder, context_.homePath));
+  return EnsureRelativeTreeItem(relative_to_home(folder, context_.homePath));
+}
+
+TreeItem VeltDlg::EnsureRelativeTreeItem(const std::filesystem::path& relativeFolder) {
+  return folderTree_->ensureItem(relativeFolder);
 }
 
 TreeItem VeltDlg::FindTreeItem(const std::filesystem::path& folder) {

@@ -53,6 +53,10 @@ class VeltDlg : public QDialog {
   // The main window operations.
   void SetDriveCaption(const std::filesystem::path& relativeFolder);
   TreeItem EnsureTreeItem(const std::filesystem::path& folder);
+  // The same for a folder given relative to the home folder, as
+  // relative_to_home gives it. Working that out looks at the disk, so that
+  // workers do it on their own thread.
+  TreeItem EnsureRelativeTreeItem(const std::filesystem::path& relativeFolder);
   TreeItem FindTreeItem(const std::filesystem::path& folder);
   void DeleteTreeItem(TreeItem item);
   std::int32_t InsertFileItem(const FileRow& row);
