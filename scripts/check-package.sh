@@ -32,33 +32,42 @@ fi
 [ -n "$mirror" ] || { echo "No Debian mirror found in this machine's apt sources" >&2; exit 1; }
 
 fresh=$(mktemp -d /var/tmp/morvadrive-root.XXXXXX)
+# apt downloads as the user _apt, who must reach the root's folders.
+chmod 0755 "$fresh"
 cleanup() {
+  umount "$fresh/dev/pts" 2>/dev/null || true
   umount "$fresh/proc" 2>/dev/null || true
   rm -rf --one-file-system "$fresh"
 }
 trap cleanup EXIT
 in_root() { chroot "$fresh" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8 \
-  DEBIAN_FRONTEND=noninteractive "$@" </dev/null; }
+  XDG_RUNTIME_DIR=/tmp/runtime DEBIAN_FRONTEND=noninteractive "$@" </dev/null; }
 step() { echo; echo "== $* =="; }
 fail() { echo "check-package: $*" >&2; exit 1; }
 
-step "a fresh Debian 12 root from $mirror"
+step "a fresh Debian 12 root from the Debian mirror of this machine's apt sources"
 debootstrap --variant=minbase bookworm "$fresh" "$mirror" >"$fresh.log" 2>&1 || { tail -20 "$fresh.log" >&2; exit 1; }
 rm -f "$fresh.log"
 # With this machine's sources, updates and security fixes included.
 if [ "$sources" = /etc/apt/sources.list ]; then
   cp "$sources" "$fresh/etc/apt/sources.list"
 else
-  cp "$sources" "$fresh/etc/apt/sources.list.d/" && rm -f "$fresh/etc/apt/sources.list"
+  cp "$sources" "$fresh/etc/apt/sources.list.d/"
+  rm -f "$fresh/etc/apt/sources.list"
 fi
 mount -t proc proc "$fresh/proc"
+mount -t devpts -o newinstance,ptmxmode=0666 devpts "$fresh/dev/pts"
+# No services are started inside the root.
+printf '#!/bin/sh\nexit 101\n' >"$fresh/usr/sbin/policy-rc.d"
+chmod 0755 "$fresh/usr/sbin/policy-rc.d"
+mkdir -m 0700 "$fresh/tmp/runtime"
 in_root apt-get update -qq
-in_root dpkg-query -W -f='${binary:Package}\n' | sort >"$fresh/tmp/packages.before"
+in_root dpkg-query -W -f='${Package}\n' | sort >"$fresh/tmp/packages.before"
 
 step "apt install ./$(basename "$deb")"
 cp "$deb" "$fresh/tmp/"
 in_root apt-get install -y -q --no-install-recommends "/tmp/$(basename "$deb")" | tail -n 3
-in_root dpkg-query -W -f='${binary:Package}\n' | sort | comm -13 "$fresh/tmp/packages.before" - |
+in_root dpkg-query -W -f='${Package}\n' | sort | comm -13 "$fresh/tmp/packages.before" - |
   tr '\n' ' ' | fold -s -w 100 | sed '1s/^/Pulled in: /'
 echo
 
@@ -105,11 +114,15 @@ added=$(comm -13 "$fresh/tmp/installed" "$fresh/tmp/removed")
 gone=$(comm -23 "$fresh/tmp/installed" "$fresh/tmp/removed" | wc -l)
 echo "Removed $gone files and folders; none of the package's files is left."
 
-step "apt purge morvadrive"
-in_root apt-get purge -y -q morvadrive | tail -n 1
+# Without configuration files of its own, remove leaves nothing to purge.
 status=$(in_root dpkg-query -W -f='${db:Status-Abbrev}' morvadrive 2>/dev/null || true)
-[ -z "$status" ] || [[ $status == un* ]] || fail "dpkg still knows morvadrive: $status"
-! ls "$fresh"/var/lib/dpkg/info/morvadrive.* >/dev/null 2>&1 || fail "dpkg still keeps morvadrive's files"
-echo "dpkg keeps nothing of morvadrive."
+if [ -n "$status" ] && [[ $status != un* ]]; then
+  step "apt purge morvadrive (dpkg still knows it: $status)"
+  in_root apt-get purge -y -q morvadrive | tail -n 1
+  status=$(in_root dpkg-query -W -f='${db:Status-Abbrev}' morvadrive 2>/dev/null || true)
+  [ -z "$status" ] || [[ $status == un* ]] || fail "dpkg still knows morvadrive after purge: $status"
+fi
+! ls "$fresh"/var/lib/dpkg/info/morvadrive.* >/dev/null 2>&1 || fail "dpkg still keeps morvadrive's lists"
+echo "dpkg knows nothing more of morvadrive: nothing is left to purge."
 echo
 echo "The package installs, runs and removes cleanly in a fresh Debian 12 root."

@@ -48,7 +48,8 @@ for program in morvakey morvadrive; do
   [ "$printed" = "$program $version" ] || fail "$program --version prints '$printed', the package is $version"
 done
 
-desktop-file-validate "$unpacked"/usr/share/applications/*.desktop && echo "Desktop entry: valid"
+desktop-file-validate "$unpacked"/usr/share/applications/*.desktop
+echo "Desktop entry: valid"
 appstreamcli validate --no-net "$unpacked"/usr/share/metainfo/*.metainfo.xml
 
 for page in "$unpacked"/usr/share/man/man1/*.1.gz; do
@@ -58,7 +59,8 @@ done
 echo "Manual pages: no warnings"
 
 # The completion offers what its words ask for.
-mkdir "$work/pictures" && touch "$work/pictures/keypic.jpg" "$work/pictures/notes.txt"
+mkdir "$work/pictures"
+touch "$work/pictures/keypic.jpg" "$work/pictures/notes.txt"
 completions=$(cd "$work/pictures" && bash -c '
   source /usr/share/bash-completion/bash_completion
   source "$1"
