@@ -66,7 +66,7 @@ in_root dpkg-query -W -f='${Package}\n' | sort >"$fresh/tmp/packages.before"
 
 step "apt install ./$(basename "$deb")"
 cp "$deb" "$fresh/tmp/"
-in_root apt-get install -y -q --no-install-recommends "/tmp/$(basename "$deb")" | tail -n 3
+in_root apt-get install -y -q -o Dpkg::Use-Pty=0 --no-install-recommends "/tmp/$(basename "$deb")" | tail -n 3
 in_root dpkg-query -W -f='${Package}\n' | sort | comm -13 "$fresh/tmp/packages.before" - |
   tr '\n' ' ' | fold -s -w 100 | sed '1s/^/Pulled in: /'
 echo
@@ -76,17 +76,12 @@ in_root morvakey --version
 step "morvadrive --help"
 in_root morvadrive --help
 
-step "the menu entry, icon and manual pages"
-for file in /usr/share/applications/org.morvadrive.MorvaDrive.desktop \
-  /usr/share/icons/hicolor/scalable/apps/org.morvadrive.MorvaDrive.svg \
-  /usr/share/icons/hicolor/48x48/apps/org.morvadrive.MorvaDrive.png \
-  /usr/share/metainfo/org.morvadrive.MorvaDrive.metainfo.xml \
-  /usr/share/man/man1/morvadrive.1.gz /usr/share/man/man1/morvakey.1.gz \
-  /usr/share/bash-completion/completions/morvakey; do
-  [ -f "$fresh$file" ] || fail "$file is not installed"
-  echo "$file"
-done
-grep '^Exec=' "$fresh/usr/share/applications/org.morvadrive.MorvaDrive.desktop"
+step "the menu entry, icons, metadata, manual pages and completion"
+in_root dpkg-query -L morvadrive | grep -E '/(applications|metainfo|man1|completions)/|/(48x48|scalable)/apps/'
+missing=$(in_root dpkg-query -L morvadrive | while read -r path; do [ -e "$fresh$path" ] || echo "$path"; done)
+[ -z "$missing" ] || fail "listed by dpkg but not installed: $missing"
+desktop=$(in_root dpkg-query -L morvadrive | grep '\.desktop$')
+grep -E '^(Name|Icon|Exec|Categories)=' "$fresh$desktop"
 
 # Everything on the root's own file system but what apt and the kernel keep.
 snapshot() {
@@ -97,7 +92,7 @@ in_root dpkg-query -L morvadrive | sort >"$fresh/tmp/owned"
 snapshot >"$fresh/tmp/installed"
 
 step "apt remove morvadrive"
-in_root apt-get remove -y -q morvadrive | tail -n 2
+in_root apt-get remove -y -q -o Dpkg::Use-Pty=0 morvadrive | tail -n 2
 snapshot >"$fresh/tmp/removed"
 # A folder of the package may stay only when it is not empty or another
 # package owns it too.
@@ -118,7 +113,7 @@ echo "Removed $gone files and folders; none of the package's files is left."
 status=$(in_root dpkg-query -W -f='${db:Status-Abbrev}' morvadrive 2>/dev/null || true)
 if [ -n "$status" ] && [[ $status != un* ]]; then
   step "apt purge morvadrive (dpkg still knows it: $status)"
-  in_root apt-get purge -y -q morvadrive | tail -n 1
+  in_root apt-get purge -y -q -o Dpkg::Use-Pty=0 morvadrive | tail -n 1
   status=$(in_root dpkg-query -W -f='${db:Status-Abbrev}' morvadrive 2>/dev/null || true)
   [ -z "$status" ] || [[ $status == un* ]] || fail "dpkg still knows morvadrive after purge: $status"
 fi

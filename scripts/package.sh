@@ -23,7 +23,7 @@ echo "== Debian package =="
 rm -f "$build"/morvadrive_*.deb
 (cd "$build" && cpack -G DEB >"$work/cpack.log") || { cat "$work/cpack.log" >&2; fail "cpack failed"; }
 debs=("$build"/morvadrive_*_amd64.deb)
-[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "no single morvadrive_<version>_amd64.deb in $build"
+if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then fail "no single morvadrive_<version>_amd64.deb in $build"; fi
 deb=${debs[0]}
 echo "Built $deb"
 dpkg-deb --field "$deb" Package Version Depends Recommends
