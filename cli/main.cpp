@@ -17,6 +17,10 @@ int main(int argc, char** argv) {
       std::cout << morva::cli::kUsage;
       return 0;
     }
+    if (argument == "--version" || argument == "-version") {
+      std::cout << "morvakey " MORVA_VERSION "\n";
+      return 0;
+    }
   }
   if (argc == 1) {
     std::cerr << morva::cli::kUsage;

@@ -53,6 +53,10 @@ Keeping secrets off the command line
   MORVAKEY_PIN           the PIN
   MORVAKEY_KEY           the key, as for -k
 
+Other
+  -h, -help, --help      show this text
+  -version, --version    show the version
+
 Examples
   Encrypt a file with keys harvested from a keypic and a PIN, then decrypt it
   (the same keypic, PIN, mode, pool size and cipher are needed):

@@ -12,6 +12,7 @@ packages=(
   qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev libjpeg-turbo-progs
   clang libclang-rt-14-dev
   adwaita-icon-theme xvfb openbox imagemagick
+  dpkg-dev file desktop-file-utils appstream man-db lintian bash-completion
 )
 
 missing=()

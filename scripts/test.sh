@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up this machine and runs the whole test suite twice: a normal build
 # (warnings as errors) and an address + undefined-behaviour sanitizer build;
-# the tests labelled tsan also run in a thread sanitizer build, and each
-# fuzzing harness runs for 20 seconds.
+# the tests labelled tsan also run in a thread sanitizer build, each
+# fuzzing harness runs for 20 seconds, and the Debian package is built from
+# the normal build and checked.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 export QT_QPA_PLATFORM=offscreen
@@ -30,5 +31,6 @@ echo "== sanitizer build (address, undefined) =="
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs"
 "$root/fuzz/run.sh" 20
+"$root/scripts/package.sh" "$root/build"
 echo "== normal build =="
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs"

@@ -35,6 +35,8 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setApplicationName("morvadrive");
   QApplication::setApplicationVersion(MORVA_VERSION);
+  // Lets the desktop match the window to its menu entry and icon.
+  QApplication::setDesktopFileName(MORVA_APP_ID);
   // Relative to the directory of the start, which the services leave.
   const auto startFolder = morva::start_folder_argument(QApplication::arguments());
   try {

@@ -34,11 +34,15 @@ Result run(const test::TempDir& dir, const std::string& commandLine) {
 const std::string kKey = "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";
 const std::string kOtherKey = "ff0102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";
 
-TEST(Cli, HelpAndUsage) {
+TEST(Cli, HelpVersionAndUsage) {
   test::TempDir dir;
   const Result help = run(dir, "$CLI --help");
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("Usage: morvakey"), std::string::npos);
+  // Anywhere on the line, as --help: nothing else is read, nothing is run.
+  const Result version = run(dir, "$CLI -k 00 -e --version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "morvakey " MORVA_PROJECT_VERSION "\n");
   const Result bare = run(dir, "$CLI");
   EXPECT_EQ(bare.status, 2);
   EXPECT_NE(bare.err.find("Usage: morvakey"), std::string::npos);

@@ -23,7 +23,9 @@ TEST_F(UiTest, StartsOnTheHomeFolderWithTheLocaleLineFirst) {
   start();
   EXPECT_EQ(dialog().windowTitle(), "MORVA\u2122 Drive: [.]");
   EXPECT_EQ(QCoreApplication::organizationName(), "MORVA IoT");
-  EXPECT_FALSE(dialog().windowIcon().isNull());
+  // Drawn in every size from 16 to 256, not scaled from one.
+  const QList<QSize> iconSizes = dialog().windowIcon().availableSizes();
+  EXPECT_TRUE(iconSizes.contains(QSize(16, 16)) && iconSizes.contains(QSize(256, 256))) << iconSizes.size();
   EXPECT_EQ(dialog().fileView().mode(), FileView::IconMode);
   EXPECT_TRUE(fs::is_directory(home() / ".keypics"));
   EXPECT_EQ(fs::current_path(), fs::canonical(home()));

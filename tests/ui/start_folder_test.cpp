@@ -83,7 +83,10 @@ TEST(StartFolderArgument, IsOptionalAndTakenAgainstTheCurrentDirectory) {
 // A terminal may have no display: help and version need none.
 TEST(StartFolderArgument, HelpAndVersionArePrintedWithoutADisplay) {
   TempDir dir;
-  for (const auto& [switches, expected] : {std::pair{"--help", "[FOLDER]"}, std::pair{"--version", "morvadrive "}}) {
+  // Help lists Qt's options too: those of the platform and those of the widgets.
+  for (const auto& [switches, expected] :
+       {std::pair{"--help", "[FOLDER]"}, std::pair{"--help", "--platform <"}, std::pair{"--help", "--style <style>"},
+        std::pair{"--version", "morvadrive "}}) {
     const std::string command = std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '") +
                                 MORVA_DRIVE_PATH + "' " + switches + " >'" + (dir / "out") + "' 2>&1";
     const int status = std::system(command.c_str());

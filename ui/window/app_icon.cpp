@@ -1,5 +1,6 @@
 #include "ui/window/app_icon.h"
 
+#include <QDir>
 #include <QtGlobal>
 
 // Resources compiled into a static library are registered only on request.
@@ -10,7 +11,11 @@ namespace morva {
 QIcon app_icon() {
   static const bool registered = (register_resources(), true);
   Q_UNUSED(registered);
-  return QIcon(":/morvadrive/morvadrive.png");
+  // Every size drawn, so that small ones are not blurred down from the largest.
+  const QDir sizes(":/morvadrive/icons");
+  QIcon icon;
+  for (const QString& name : sizes.entryList(QDir::Files)) icon.addFile(sizes.filePath(name));
+  return icon;
 }
 
 }  // namespace morva

@@ -20,6 +20,10 @@ std::optional<fs::path> start_folder_argument(const QStringList& arguments) {
   parser.setApplicationDescription("MorvaDrive: a file manager for a drive folder whose files are stored encrypted.");
   parser.addHelpOption();
   parser.addVersionOption();
+  // Taken by QApplication before the parser sees them; listed for --help only.
+  parser.addOptions({{"style", "Widget style, such as Fusion.", "style"},
+                     {"stylesheet", "Style sheet file for the widgets.", "file"},
+                     {"widgetcount", "Prints the number of widgets left at the end."}});
   parser.addPositionalArgument("FOLDER", "The drive folder to show at start; the home drive when none is given.",
                                "[FOLDER]");
   // --help lists Qt's own options (-platform, -style, ...) as well.
