@@ -35,6 +35,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <unistd.h>
 #include <memory>
 #include <optional>
 #include <string>
@@ -108,6 +109,9 @@ struct BigDrive {
       else
         morva::test::writeFile(big / entry_name(entry), content.substr(0, entry * 7 % content.size()));
     }
+    // On disk before any timing: write-back would otherwise run beside the
+    // first listing.
+    ::sync();
   }
 };
 
