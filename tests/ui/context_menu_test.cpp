@@ -435,8 +435,9 @@ TEST_F(ContextMenus, NewFolderStartsNamingARowThatClosingTheWindowDrops) {
 TEST_F(ContextMenus, ImportStoredFilesCopiesTheChosenFilesInAsStored) {
   fs::create_directories(temp_.path() / "outside");
   const fs::path outside = fs::canonical(temp_.path() / "outside");
-  writeFile(outside / "a.bin", "stored a");
-  writeFile(outside / "b.bin", "stored b");
+  // What the drive stores starts so.
+  writeFile(outside / "a.bin", "0123456789abcdefABCDEF0123456789 stored a");
+  writeFile(outside / "b.bin", "0123456789abcdefABCDEF0123456789 stored b");
   for (const bool accept : {false, true}) {
     BusRecorder recorder;
     when_modal([&](QWidget* modal) {
@@ -461,8 +462,8 @@ TEST_F(ContextMenus, ImportStoredFilesCopiesTheChosenFilesInAsStored) {
     EXPECT_EQ(event_texts(recorder, "CopyUnknown"),
               (Texts{"CopyUnknownSrc=" + (outside / "a.bin").string(), "CopyUnknownDst=" + folder_.string(),
                      "CopyUnknownSrc=" + (outside / "b.bin").string(), "CopyUnknownDst=" + folder_.string()}));
-    EXPECT_EQ(readFile(folder_ / "b.bin"), "stored b");
-    EXPECT_EQ(readFile(outside / "a.bin"), "stored a");
+    EXPECT_EQ(readFile(folder_ / "b.bin"), "0123456789abcdefABCDEF0123456789 stored b");
+    EXPECT_EQ(readFile(outside / "a.bin"), "0123456789abcdefABCDEF0123456789 stored a");
   }
 }
 

@@ -375,6 +375,8 @@ TEST_F(Drop, ACopyDropAsksCopyHereAndCopiesAsStored) {
 // stored, and nothing tells the source to remove its file.
 TEST_F(Drop, ADragThatOffersOnlyAMoveIsCopiedAsStoredAndItsSourceStays) {
   const fs::path stored = outside_file("stored.bin");
+  const std::string bytes = "0123456789abcdefABCDEF0123456789 as stored";  // what the drive stores starts so
+  writeFile(stored, bytes);
   const auto data = file_list({stored});
   BusRecorder recorder;
   MenuSeen menu;
@@ -386,8 +388,8 @@ TEST_F(Drop, ADragThatOffersOnlyAMoveIsCopiedAsStoredAndItsSourceStays) {
   EXPECT_EQ(tagged_texts(requests_until(recorder, "CopyUnknown", 2)),
             (TaggedTexts{{"CopyUnknownSrc", stored.string()}, {"CopyUnknownDst", folder_}}));
   ASSERT_TRUE(wait_until([&] { return fs::exists(home() / "stored.bin"); })) << log_text();
-  EXPECT_EQ(readFile(home() / "stored.bin"), "stored.bin");
-  EXPECT_EQ(readFile(stored), "stored.bin");
+  EXPECT_EQ(readFile(home() / "stored.bin"), bytes);
+  EXPECT_EQ(readFile(stored), bytes);
 }
 
 TEST_F(Drop, ACancelledCopyHereCopiesNothing) {

@@ -300,7 +300,7 @@ TEST_F(EntropyExplorer, ASaveThatCannotBeMadeSaysWhyAndLeavesEverythingAsItWas) 
   ee->findChild<QPushButton*>("saveButton")->click();
   EXPECT_EQ(readFile(savePath), "earlier keys\n");
   EXPECT_FALSE(fs::exists(temp_.path() / "no folder"));
-  EXPECT_EQ(output(*ee), before + "Unable to create " + unmakeable + "\n");
+  EXPECT_EQ(output(*ee), before + "Unable to create " + unmakeable + ": No such file or directory\n");
 }
 
 TEST_F(EntropyExplorer, TheSaveDialogProposesTheNameInTheUsersHomeAndAddsTxt) {
