@@ -211,26 +211,44 @@ TEST_F(OpenItem, WithoutAnApplicationForTheTypeACopyCanBeSavedWhereTheUserChoose
   EXPECT_TRUE(wait_for_log("Saved a copy of plan.odd as " + chosen.string()));
 }
 
-// A desktop that opens the copy, or one whose opener fails otherwise, asks
-// nothing.
-TEST_F(OpenItem, OnlyTheNoApplicationAnswerAsksWhatToDo) {
+// A desktop that opens the copy asks nothing; one that fails otherwise says
+// so and offers the other ways too.
+TEST_F(OpenItem, EveryAnswerButSuccessAsksWhatToDoInstead) {
   bind_home();
   encrypt_into_home("plan.txt", "plain");
-  for (const int status : {0, 4}) {
+  const struct {
+    int status;
+    std::string logged;  // nothing for none
+    std::string asked;   // nothing for no question
+  } answers[] = {
+      {0, "", ""},
+      {4, "Execute of ", "The desktop could not open plan.txt."},
+      {3, "ERROR: no application is set up to open ", "No application is set up to open plan.txt."},
+  };
+  // Notes every question and answers it with Cancel.
+  std::vector<std::string> questions;
+  QTimer watch;
+  watch.setInterval(5);
+  QObject::connect(&watch, &QTimer::timeout, [&questions] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) return;
+    questions.push_back(box->text().toStdString());
+    box->reject();
+  });
+  watch.start();
+  for (const auto& [status, logged, asked] : answers) {
+    questions.clear();
     DesktopStandIn desktop(temp_.path(), status);
-    // Shared: the watch outlives the loop's turn when nothing is asked.
-    const auto asked = std::make_shared<bool>(false);
-    when_shown<QMessageBox>([asked](QMessageBox* box) {
-      *asked = true;
-      box->reject();
-    });
     dialog().OpenItem("plan.txt");
     ASSERT_EQ(desktop.wait_for(1).size(), 1u);
-    if (status != 0) {
-      EXPECT_TRUE(wait_for_log("Execute of ")) << log_text();
+    if (asked.empty()) {
+      QTest::qWait(200);
+      EXPECT_TRUE(questions.empty()) << status;
+      continue;
     }
-    QTest::qWait(200);
-    EXPECT_FALSE(*asked) << status;
+    EXPECT_TRUE(wait_until([&] { return !questions.empty(); })) << status;
+    EXPECT_EQ(questions, std::vector<std::string>{asked});
+    EXPECT_TRUE(wait_for_log(logged)) << log_text();
   }
 }
 

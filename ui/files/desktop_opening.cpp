@@ -67,10 +67,10 @@ void save_copy(const fs::path& copy, QWidget* parent) {
   });
 }
 
-void offer_other_ways(const fs::path& copy, QWidget* parent) {
-  QMessageBox box(QMessageBox::Information, "MorvaDrive",
-                  QString("No application is set up to open %1.").arg(path_text(copy.filename())),
-                  QMessageBox::NoButton, parent);
+// Why the desktop did not open the copy, as the user reads it.
+void offer_other_ways(const fs::path& copy, const QString& why, QWidget* parent) {
+  QMessageBox box(QMessageBox::Information, "MorvaDrive", why.arg(path_text(copy.filename())), QMessageBox::NoButton,
+                  parent);
   QPushButton* openWith = box.addButton("Open with\u2026", QMessageBox::AcceptRole);
   QPushButton* save = box.addButton("Save a copy\u2026", QMessageBox::AcceptRole);
   box.addButton(QMessageBox::Cancel);
@@ -90,21 +90,23 @@ std::string& desktop_open_program() {
 
 void open_on_desktop(const fs::path& copy, QWidget* parent) {
   auto* process = new QProcess(parent);
-  QObject::connect(process, &QProcess::errorOccurred, process, [process, copy](QProcess::ProcessError error) {
-    if (error != QProcess::FailedToStart) return;  // a crash also ends in finished
+  // A desktop that cannot open the copy, for whatever reason, still leaves the user other ways to it.
+  const auto failed = [copy, parent] {
     report_execute_failure(copy);
+    offer_other_ways(copy, "The desktop could not open %1.", parent);
+  };
+  QObject::connect(process, &QProcess::errorOccurred, process, [process, failed](QProcess::ProcessError error) {
+    if (error != QProcess::FailedToStart) return;  // a crash also ends in finished
     process->deleteLater();
+    failed();
   });
   QObject::connect(process, &QProcess::finished, process,
-                   [process, copy, parent](int status, QProcess::ExitStatus how) {
+                   [process, copy, parent, failed](int status, QProcess::ExitStatus how) {
                      process->deleteLater();
                      if (how == QProcess::NormalExit && status == 0) return;
-                     if (how == QProcess::NormalExit && status == NoApplication) {
-                       publish_log(fmt::format("ERROR: no application is set up to open {}", copy.string()));
-                       offer_other_ways(copy, parent);
-                       return;
-                     }
-                     report_execute_failure(copy);
+                     if (how != QProcess::NormalExit || status != NoApplication) return failed();
+                     publish_log(fmt::format("ERROR: no application is set up to open {}", copy.string()));
+                     offer_other_ways(copy, "No application is set up to open %1.", parent);
                    });
   // As a URL, so that a name that is not UTF-8 keeps its bytes.
   process->start(QString::fromStdString(desktop_open_program()), {file_url(copy).toString(QUrl::FullyEncoded)});

@@ -2,6 +2,7 @@
 // as they are stored, the way a copy drop takes them, for desktops that
 // cannot drag with the right button or Shift.
 
+#include <QDir>
 #include <QFileDialog>
 #include <QMimeData>
 #include <filesystem>
@@ -18,6 +19,8 @@ void VeltDlg::ImportStoredFiles() {
   dialog.setObjectName("importStoredFilesDialog");
   dialog.setFileMode(QFileDialog::ExistingFiles);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  // Stored files come from elsewhere, never from the folder shown.
+  dialog.setDirectory(QDir::homePath());
   if (dialog.exec() != QDialog::Accepted) return;
   // Read as a drop's file list, so that the names are taken as a drop takes them.
   QMimeData chosen;
