@@ -4,6 +4,7 @@
 
 #include <iostream>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "engine/key_engine.h"
@@ -28,7 +29,11 @@ void report(std::ostream* out, const std::string& line) {
 std::uint64_t KeyEngine::keysAllowed() const { return unitsPerKey == 0 ? 0 : totalPixels / unitsPerKey / 2; }
 
 void KeyEngine::run() {
-  if (!imagePath.empty() && keypic.pixelCount == 0 && !loadPicture(imagePath, keypic)) imagePath.clear();
+  if (!imagePath.empty() && keypic.pixelCount == 0 && !loadPicture(imagePath, keypic)) {
+    // The decoder's reason follows, so that a refused keypic says why.
+    const std::string refused = std::exchange(imagePath, {});
+    throw std::domain_error(fmt::format("No file loaded. {}: {}", refused, keypic.loadFailure));
+  }
   if (imagePath.empty() || keypic.pixelCount == 0) throw std::domain_error("No file loaded.");
   if (!extraImagePaths.empty() && !loadExtraPictures()) throw std::domain_error("Failure loading X file(s).");
   settleModeAndCheckPin();

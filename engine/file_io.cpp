@@ -11,6 +11,8 @@
 #include <system_error>
 #include <vector>
 
+#include "imaging/file_error_text.h"
+
 namespace morva {
 namespace {
 
@@ -86,7 +88,7 @@ FileSource::FileSource(const std::string& path) : path_(path) {
   // Non-blocking, so that a FIFO fails on its size at once instead of
   // waiting for a writer; reads from a regular file are not affected.
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd_ < 0) throw std::invalid_argument("Unable to open " + path);
+  if (fd_ < 0) throw std::invalid_argument(imaging::unableTo("open", path, imaging::systemReason(errno)));
   try {
     // The size and time of the file that was opened, whatever the path names by now.
     struct stat status {};
@@ -109,12 +111,16 @@ FileSource::FileSource(const std::string& path) : path_(path) {
 
 FileSource::~FileSource() { ::close(fd_); }
 
+void FileSource::failToRead(std::string_view reason) const {
+  throw std::invalid_argument(imaging::unableTo("read", path_, reason));
+}
+
 void FileSource::read(std::uint8_t* data, std::size_t size) {
   std::size_t done = 0;
   while (done < size) {
     const ssize_t got = ::read(fd_, data + done, size - done);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) throw std::invalid_argument("Unable to read " + path_);
+    if (got <= 0) failToRead(got < 0 ? imaging::systemReason(errno) : "the file ended early");
     done += static_cast<std::size_t>(got);
   }
   remaining_ -= size;
@@ -129,7 +135,7 @@ void FileSource::requireUnchanged() {
   do {
     got = ::read(fd_, &beyond, 1);
   } while (got < 0 && errno == EINTR);
-  if (got < 0) throw std::invalid_argument("Unable to read " + path_);
+  if (got < 0) failToRead(imaging::systemReason(errno));
   struct stat status {};
   const bool same = got == 0 && ::fstat(fd_, &status) == 0 && static_cast<std::uint64_t>(status.st_size) == size_ &&
                     status.st_mtim.tv_sec == modified_.tv_sec && status.st_mtim.tv_nsec == modified_.tv_nsec;
@@ -138,7 +144,7 @@ void FileSource::requireUnchanged() {
 
 AtomicFileWriter::AtomicFileWriter(const std::string& path) : path_(path) {
   fd_ = createTemporaryBeside(path, temporary_);
-  if (fd_ < 0) throw std::invalid_argument("Unable to create " + path);
+  if (fd_ < 0) throw std::invalid_argument(imaging::unableTo("create", path, imaging::systemReason(errno)));
 }
 
 AtomicFileWriter::~AtomicFileWriter() {
@@ -148,10 +154,12 @@ AtomicFileWriter::~AtomicFileWriter() {
   }
 }
 
-void AtomicFileWriter::fail() { throw std::runtime_error("Unable to write " + path_); }
+void AtomicFileWriter::fail(int errorNumber) {
+  throw std::runtime_error(imaging::unableTo("write", path_, imaging::systemReason(errorNumber)));
+}
 
 void AtomicFileWriter::write(const std::uint8_t* data, std::size_t size) {
-  if (writeAll(fd_, data, size) != 0) fail();
+  if (const int error = writeAll(fd_, data, size); error != 0) fail(error);
   written_ += size;
   if (written_ - writebackStart_ >= kWritebackStep) {
     // Only a head start: the data is durable once commit() has flushed it.
@@ -166,11 +174,13 @@ void AtomicFileWriter::commit() {
   // time to see it unchanged must not find it changing after the rename.
   const struct timespec times[2] = {{0, UTIME_OMIT}, writeTime_.value_or(timespec{0, UTIME_OMIT})};
   const bool finished = (!writeTime_ || ::futimens(fd_, times) == 0) && ::fdatasync(fd_) == 0;
-  const bool closed = ::close(fd_) == 0;
+  int error = finished ? 0 : errno;
+  if (::close(fd_) != 0 && error == 0) error = errno;
   fd_ = -1;
-  if (!finished || !closed || ::rename(temporary_.c_str(), path_.c_str()) != 0) {
+  if (error == 0 && ::rename(temporary_.c_str(), path_.c_str()) != 0) error = errno;
+  if (error != 0) {
     ::unlink(temporary_.c_str());
-    fail();
+    fail(error);
   }
 }
 

@@ -17,9 +17,9 @@
 namespace morva {
 
 // The bytes of a file as they stand when it is opened. Throws "No file to
-// read." for an empty path, "Unable to open " + path, the "file_size"
-// file-system error for what is not a regular file, and "Unable to read " +
-// path when reading fails. Reading the last byte also reads on to the end of
+// read." for an empty path, "Unable to open " + path + ": " + the system's
+// reason, the "file_size" file-system error for what is not a regular file,
+// and "Unable to read " + path + ": " + reason when reading fails. Reading the last byte also reads on to the end of
 // the open file and compares its size and modification time with those at
 // opening; a file that changed in between, such as one still being written,
 // is refused with "<path> changed while it was read".
@@ -37,6 +37,7 @@ class FileSource final : public ByteSource {
 
  private:
   void requireUnchanged();
+  [[noreturn]] void failToRead(std::string_view reason) const;
 
   std::string path_;
   int fd_ = -1;
@@ -69,19 +70,20 @@ int writeAll(int fd, const std::uint8_t* data, std::size_t size);
 // so a failed operation leaves any earlier file of that name untouched.
 class AtomicFileWriter final : public ByteSink {
  public:
-  explicit AtomicFileWriter(const std::string& path);  // "Unable to create " + path
+  explicit AtomicFileWriter(const std::string& path);  // "Unable to create " + path + ": " + reason
   ~AtomicFileWriter() override;
   AtomicFileWriter(const AtomicFileWriter&) = delete;
   AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
   using ByteSink::write;
-  void write(const std::uint8_t* data, std::size_t size) override;  // "Unable to write " + path
+  void write(const std::uint8_t* data, std::size_t size) override;  // "Unable to write " + path + ": " + reason
   // The last-write time the file is to have when it appears under its name.
   void setWriteTime(const struct timespec& time) { writeTime_ = time; }
   void commit();
 
  private:
-  void fail();
+  // "Unable to write " + path + ": " + the system's reason for the error number.
+  [[noreturn]] void fail(int errorNumber);
 
   std::string path_;
   std::filesystem::path temporary_;

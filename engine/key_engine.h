@@ -63,6 +63,9 @@ class KeyEngine {
   // Keypic and extra pictures.
   bool loadPicture(const std::string& path, PixelImage& image);
   bool loadExtraPictures();
+  // Keys the mode set by setMode allows from totalPixels: half of what the
+  // pixel space holds.
+  std::uint64_t keysAllowed() const;
   // Pixel `number` of the pixel space: the keypic, then the extra pictures.
   PixelImage::Rgb spacePixel(std::uint64_t number) const;
   void prefetchSpacePixel(std::uint64_t number) const;  // a hint only; any number is fine
@@ -175,8 +178,6 @@ class KeyEngine {
   void harvestColorCode(std::uint64_t units);
   void harvestSimplePix(std::uint64_t units);
 
-  // Keys this mode's units allow: half of what the pixel space holds.
-  std::uint64_t keysAllowed() const;
   void surveyPins();
   void surveyModes();
   void normalRun();

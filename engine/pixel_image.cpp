@@ -5,7 +5,10 @@ namespace morva {
 bool PixelImage::load(const std::string& path, const imaging::PixelConsumer& consumer) {
   *this = PixelImage{};
   imaging::DecodedPicture decoded;
-  if (!imaging::decodePicture(path, decoded, consumer)) return false;
+  if (!imaging::decodePicture(path, decoded, consumer)) {
+    loadFailure = std::move(decoded.failure);
+    return false;
+  }
   adopt(std::move(decoded));
   return true;
 }
@@ -14,7 +17,10 @@ imaging::DecodeResult PixelImage::loadTellingWhy(const std::string& path) {
   *this = PixelImage{};
   imaging::DecodedPicture decoded;
   const imaging::DecodeResult result = imaging::decodePictureFile(path, decoded);
-  if (result == imaging::DecodeResult::Decoded) adopt(std::move(decoded));
+  if (result == imaging::DecodeResult::Decoded)
+    adopt(std::move(decoded));
+  else
+    loadFailure = std::move(decoded.failure);
   return result;
 }
 

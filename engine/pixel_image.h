@@ -25,6 +25,9 @@ class PixelImage {
   std::array<std::uint8_t, 32> digest{};  // SHA-256 of pixels, set by KeyEngine::loadPicture
   std::int64_t decodeTime = 0;
   std::int32_t orientation = 0;
+  // After a load that gave no pixels, why, in plain words (see
+  // imaging::DecodedPicture::failure).
+  std::string loadFailure;
 
   // Decodes a ".jpg"/".jpeg", ".png" or ".ppm" file (suffix letters in any
   // case). False, with the image left empty, for other names or undecodable

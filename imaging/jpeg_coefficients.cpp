@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <csetjmp>
+#include <string>
 
 #include "imaging/picture_limits.h"
 
@@ -34,9 +35,25 @@ struct ErrorState {
   std::jmp_buf escape;
   std::array<bool, 256> componentScanned{};  // by component id
   int scans = 0;
+  std::string failure;  // why the last call failed, in plain words
 };
 
-[[noreturn]] void escape(j_common_ptr info) { std::longjmp(reinterpret_cast<ErrorState*>(info->err)->escape, 1); }
+// Leaves for the setjmp with the reason given, or with libjpeg's own message for what it reports.
+[[noreturn]] void escapeWith(j_common_ptr info, const char* reason) {
+  auto* state = reinterpret_cast<ErrorState*>(info->err);
+  if (reason != nullptr) {
+    state->failure = reason;
+  } else {
+    std::array<char, JMSG_LENGTH_MAX> message{};
+    info->err->format_message(info, message.data());
+    state->failure = info->err->msg_code == JWRN_JPEG_EOF ? "truncated JPEG (" : "damaged or unsupported JPEG (";
+    state->failure += message.data();
+    state->failure += ")";
+  }
+  std::longjmp(state->escape, 1);
+}
+
+[[noreturn]] void escape(j_common_ptr info) { escapeWith(info, nullptr); }
 
 // Warnings that say nothing about the coded pixels. Every other warning means data was
 // missing, corrupt or inconsistent and libjpeg would carry on by guessing.
@@ -51,9 +68,9 @@ void onMessage(j_common_ptr info, int level) {
   }
   switch (code) {
     case JTRC_DAC:  // arithmetic-coding conditioning tables: arithmetic coding is refused
-      escape(info);
+      escapeWith(info, "unsupported JPEG (arithmetic coding)");
     case JTRC_SOS:
-      if (++state->scans > kMaxScans) escape(info);
+      if (++state->scans > kMaxScans) escapeWith(info, "damaged JPEG (too many scans)");
       break;
     case JTRC_SOS_COMPONENT:
       state->componentScanned[static_cast<std::size_t>(info->err->msg_parm.i[0] & 0xFF)] = true;
@@ -221,7 +238,12 @@ bool JpegCoefficients::readHeader(std::span<const std::uint8_t> data) {
     jpeg_save_markers(&frame, JPEG_APP0 + 1, 0xFFFF);
     header = jpeg_read_header(&frame, TRUE);
   });
-  if (!headerRead || header != JPEG_HEADER_OK || !supportedFrame(frame, data.size())) return false;
+  if (!headerRead) return false;
+  if (header != JPEG_HEADER_OK || !supportedFrame(frame, data.size())) {
+    s.errors.failure =
+        "unsupported JPEG (only 8-bit Huffman-coded pictures of 1 or 3 components, at most 32768 pixels a side)";
+    return false;
+  }
   s.shape = FrameShape(frame);
   return true;
 }
@@ -240,8 +262,12 @@ bool JpegCoefficients::readScans(const std::function<void()>& moreRowsFinal) {
   s.frame.progress = nullptr;
   if (!read || arrays == nullptr) return false;
   s.arrays = arrays;
-  return s.complete();
+  if (s.complete()) return true;
+  s.errors.failure = "truncated JPEG (a scan is missing)";
+  return false;
 }
+
+const std::string& JpegCoefficients::failure() const { return session_->errors.failure; }
 
 bool JpegCoefficients::singleScan() const {
   // The header read stops at the first scan's header, so its component count is known.

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace morva::imaging {
@@ -30,6 +31,8 @@ class JpegCoefficients {
   // become final while the scans are read (see finalBlockRows); it must neither throw nor
   // call back into this object except for finalBlockRows and finalBlockRow.
   bool readScans(const std::function<void()>& moreRowsFinal = {});
+  // Why read, readHeader or readScans failed, in plain words ("truncated JPEG (...)").
+  const std::string& failure() const;
 
   // Whether the picture is coded in one scan of all its components: libjpeg refuses any
   // further scan, so each block row is final once that scan has passed it.

@@ -68,16 +68,25 @@ bool readAndAssemble(JpegCoefficients& coefficients, DecodedPicture& out, const 
   return read && assembled;
 }
 
+// Sets out.failure where it returns false.
 bool decodeInto(std::span<const std::uint8_t> file, DecodedPicture& out, const PixelConsumer& consumer) {
   const Stopwatch clock;
   const auto start = findStartOfImage(file);
-  if (!start) return false;
+  if (!start) {
+    out.failure = "not a JPEG (no start-of-image marker)";
+    return false;
+  }
   JpegCoefficients coefficients;
-  if (!coefficients.readHeader(file.subspan(*start))) return false;
+  const auto failed = [&](const char* otherwise) {
+    out.failure = coefficients.failure().empty() ? otherwise : coefficients.failure();
+    return false;
+  };
+  if (!coefficients.readHeader(file.subspan(*start))) return failed("damaged JPEG (unreadable header)");
   const auto orientation = exifOrientation(coefficients);
-  if (!orientation) return false;
+  if (!orientation) return failed("damaged JPEG (malformed EXIF block)");
   const bool turned = turnsPicture(*orientation);
-  if (!readAndAssemble(coefficients, out, turned ? PixelConsumer{} : consumer)) return false;
+  if (!readAndAssemble(coefficients, out, turned ? PixelConsumer{} : consumer))
+    return failed("damaged JPEG (its blocks do not make a picture)");
   out.decodeNanos = clock.elapsedNanos();  // the turn is not part of the decode time
   applyExifOrientation(out, *orientation);
   if (turned && consumer) consumer(out.rgb);
@@ -88,9 +97,7 @@ bool decodeInto(std::span<const std::uint8_t> file, DecodedPicture& out, const P
 
 bool decodeJpeg(std::span<const std::uint8_t> file, DecodedPicture& out, const PixelConsumer& consumer) {
   out = {};
-  const bool decoded = decodeInto(file, out, consumer);
-  if (!decoded) out = {};
-  return decoded;
+  return decodeInto(file, out, consumer) || emptiedAfterFailure(out);
 }
 
 }  // namespace morva::imaging

@@ -19,11 +19,14 @@ DecodeResult consumedWhole(DecodeResult result, const DecodedPicture& out, const
 }
 
 // decodePictureFile, except that the whole-file reads of JPEG and PNG throw their
-// std::invalid_argument.
+// UnreadableFile.
 DecodeResult decodeBySuffix(const std::string& utf8Path, DecodedPicture& out, const PixelConsumer& consumer) {
   out = {};
   const auto format = pictureFormatOf(utf8Path);
-  if (!format) return DecodeResult::NotAPicture;
+  if (!format) {
+    out.failure = "not named as a picture (.jpg, .jpeg, .png or .ppm)";
+    return DecodeResult::NotAPicture;
+  }
   try {
     switch (*format) {
       case PictureFormat::Jpeg: return resultOf(decodeJpeg(readWholeFile(utf8Path), out, consumer));
@@ -32,6 +35,7 @@ DecodeResult decodeBySuffix(const std::string& utf8Path, DecodedPicture& out, co
     }
   } catch (const std::bad_alloc&) {
     out = {};
+    out.failure = "too big for the memory at hand";
     return DecodeResult::Unreadable;
   }
   return DecodeResult::NotAPicture;
@@ -42,8 +46,9 @@ DecodeResult decodeBySuffix(const std::string& utf8Path, DecodedPicture& out, co
 DecodeResult decodePictureFile(const std::string& utf8Path, DecodedPicture& out) {
   try {
     return decodeBySuffix(utf8Path, out, {});
-  } catch (const std::invalid_argument&) {
+  } catch (const UnreadableFile& unreadable) {
     out = {};
+    out.failure = unreadable.reason;
     return DecodeResult::Unreadable;
   }
 }

@@ -1,8 +1,9 @@
 // Picture decoding for keypics: JPEG, PNG and raw PPM into exact RGB bytes.
 //
-// Every decoder returns false and leaves `out` empty when the data cannot be decoded, and lets
-// std::bad_alloc escape when the pixels do not fit into memory, since the data may well be a
-// picture; the same file always gives the same bytes, because keys are harvested from them.
+// Every decoder returns false and leaves `out` empty but for its `failure`, which says why, when
+// the data cannot be decoded, and lets std::bad_alloc escape when the pixels do not fit into
+// memory, since the data may well be a picture; the same file always gives the same bytes,
+// because keys are harvested from them.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +25,7 @@ enum class DecodeResult {
 };
 
 // Chooses the decoder by the path's suffix (see picture_format.h) and decodes. Throws nothing
-// for a file that cannot be read.
+// for a file that cannot be read: out.failure then holds the system's reason.
 DecodeResult decodePictureFile(const std::string& utf8Path, DecodedPicture& out);
 
 // decodePictureFile for the key engine, which tells only success: false for either failure,

@@ -2,6 +2,7 @@
 #include <spng.h>
 
 #include <memory>
+#include <string>
 
 #include "imaging/picture_decoder.h"
 #include "imaging/picture_limits.h"
@@ -33,24 +34,32 @@ bool pixelDataCanFit(const spng_ihdr& header, std::size_t compressedBytes) {
   return pixelBits / 8 <= std::uint64_t{compressedBytes} * 1032 + 258;
 }
 
+// Sets out.failure where it returns false.
 bool decodeInto(std::span<const std::uint8_t> file, DecodedPicture& out) {
+  const auto failed = [&](int code) {
+    out.failure = code == SPNG_IO_EOF ? std::string("truncated PNG")
+                                      : std::string("damaged or unsupported PNG (") + spng_strerror(code) + ")";
+    return false;
+  };
   PngContext context(spng_ctx_new(0));
-  if (!context) return false;
+  if (!context) return failed(SPNG_EMEM);
   spng_ctx* png = context.get();
-  if (spng_set_image_limits(png, kMaxPictureSide, kMaxPictureSide) != 0) return false;
-  if (spng_set_chunk_limits(png, kChunkLimit, kChunkLimit) != 0) return false;
-  if (spng_set_png_buffer(png, file.data(), file.size()) != 0) return false;
+  if (const int code = spng_set_image_limits(png, kMaxPictureSide, kMaxPictureSide); code != 0) return failed(code);
+  if (const int code = spng_set_chunk_limits(png, kChunkLimit, kChunkLimit); code != 0) return failed(code);
+  if (const int code = spng_set_png_buffer(png, file.data(), file.size()); code != 0) return failed(code);
 
   spng_ihdr header{};
-  if (spng_get_ihdr(png, &header) != 0) return false;
-  if (!pixelDataCanFit(header, file.size())) return false;
+  if (const int code = spng_get_ihdr(png, &header); code != 0) return failed(code);
+  if (!pixelDataCanFit(header, file.size())) return failed(SPNG_EIDAT_TOO_SHORT);
   // Both sides are at most kMaxPictureSide, so width x height x 3 cannot overflow 64 bits.
   const std::uint64_t size = std::uint64_t{header.width} * header.height * 3;
   std::size_t librarySize = 0;
-  if (spng_decoded_image_size(png, SPNG_FMT_RGB8, &librarySize) != 0 || librarySize != size) return false;
+  if (const int code = spng_decoded_image_size(png, SPNG_FMT_RGB8, &librarySize); code != 0) return failed(code);
+  if (librarySize != size) return failed(SPNG_EOVERFLOW);
 
   out.rgb.resize(size);
-  if (spng_decode_image(png, out.rgb.data(), out.rgb.size(), SPNG_FMT_RGB8, 0) != 0) return false;
+  if (const int code = spng_decode_image(png, out.rgb.data(), out.rgb.size(), SPNG_FMT_RGB8, 0); code != 0)
+    return failed(code);
   out.width = header.width;
   out.height = header.height;
   return true;
@@ -61,10 +70,7 @@ bool decodeInto(std::span<const std::uint8_t> file, DecodedPicture& out) {
 bool decodePng(std::span<const std::uint8_t> file, DecodedPicture& out) {
   out = {};
   const Stopwatch clock;
-  if (!decodeInto(file, out)) {
-    out = {};
-    return false;
-  }
+  if (!decodeInto(file, out)) return emptiedAfterFailure(out);
   out.decodeNanos = clock.elapsedNanos();
   return true;
 }

@@ -1,9 +1,11 @@
 // Binary PPM: "P6", width, height, maximum value 255, one whitespace byte, then the pixels.
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
 
+#include "imaging/file_error_text.h"
 #include "imaging/picture_decoder.h"
 
 namespace morva::imaging {
@@ -59,26 +61,33 @@ std::optional<std::uint64_t> remainingBytes(std::istream& in) {
   return static_cast<std::uint64_t>(end - here);
 }
 
+// Sets out.failure where it returns false.
 bool readPpm(std::istream& in, DecodedPicture& out) {
-  if (!readMagic(in)) return false;
+  const auto failed = [&](const char* reason) {
+    out.failure = reason;
+    return false;
+  };
+  if (!readMagic(in)) return failed("not a binary PPM (no \"P6\")");
   skipWhitespaceAndComment(in);
   const auto width = readNumber(in);
   skipWhitespaceAndComment(in);
   const auto height = readNumber(in);
   skipWhitespaceAndComment(in);
   const auto maxValue = readNumber(in);
-  if (!width || !height || maxValue != 255u) return false;
+  if (!width || !height || !maxValue) return failed("damaged PPM (unreadable header)");
+  if (*maxValue != 255u) return failed("unsupported PPM (maximum value other than 255)");
   // A picture without pixels could not be told from a failed decode.
-  if (*width == 0 || *height == 0) return false;
-  if (*width > UINT64_MAX / 3 / *height) return false;
-  if (!isWhitespace(in.get())) return false;  // exactly one, so a first pixel byte 32 stays a pixel
+  if (*width == 0 || *height == 0) return failed("empty PPM (no pixels)");
+  if (*width > UINT64_MAX / 3 / *height) return failed("damaged PPM (impossible size)");
+  // exactly one, so a first pixel byte 32 stays a pixel
+  if (!isWhitespace(in.get())) return failed("damaged PPM (unreadable header)");
 
   const std::uint64_t size = *width * *height * 3;
   const auto available = remainingBytes(in);
-  if (!available || *available < size) return false;  // refuse short data before allocating for it
+  if (!available || *available < size) return failed("truncated PPM");  // refused before allocating for it
   out.rgb.resize(size);
   in.read(reinterpret_cast<char*>(out.rgb.data()), static_cast<std::streamsize>(size));
-  if (static_cast<std::uint64_t>(in.gcount()) != size) return false;
+  if (static_cast<std::uint64_t>(in.gcount()) != size) return failed("truncated PPM");
   out.width = *width;
   out.height = *height;
   return true;
@@ -90,18 +99,25 @@ DecodeResult decodePpm(const std::string& utf8Path, DecodedPicture& out) {
   out = {};
   // Checked before opening: opening a pipe would wait for a writer that may never come.
   std::error_code error;
-  if (!std::filesystem::is_regular_file(utf8Path, error)) return DecodeResult::Unreadable;
+  if (!std::filesystem::is_regular_file(utf8Path, error)) {
+    out.failure = error ? systemReason(error.value()) : "not a regular file";
+    return DecodeResult::Unreadable;
+  }
+  errno = 0;
   std::ifstream in(utf8Path, std::ios::binary);
-  if (!in) return DecodeResult::Unreadable;
+  if (!in) {
+    out.failure = systemReason(errno != 0 ? errno : EIO);
+    return DecodeResult::Unreadable;
+  }
   if (decodePpm(in, out)) return DecodeResult::Decoded;
-  return in.bad() ? DecodeResult::Unreadable : DecodeResult::NotAPicture;  // bad: a read itself failed
+  if (!in.bad()) return DecodeResult::NotAPicture;
+  out.failure = systemReason(EIO);  // a read itself failed
+  return DecodeResult::Unreadable;
 }
 
 bool decodePpm(std::istream& in, DecodedPicture& out) {
   out = {};
-  const bool decoded = readPpm(in, out);
-  if (!decoded) out = {};
-  return decoded;
+  return readPpm(in, out) || emptiedAfterFailure(out);
 }
 
 }  // namespace morva::imaging

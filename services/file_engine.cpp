@@ -21,13 +21,6 @@ std::string cipher_letters(std::int32_t encryption) {
   }
 }
 
-// Settings count the harvest modes from 0; any number past the known ones is the last mode.
-std::string mode_name(std::int32_t harvestMode) {
-  const auto& names = KeyEngine::kHarvestModeNames;
-  const auto last = static_cast<std::int32_t>(names.size()) - 1;
-  return names[static_cast<std::size_t>(harvestMode >= 0 && harvestMode < last ? harvestMode : last)];
-}
-
 void parse_quietly(KeyEngine& engine, const EngineArguments& arguments) {
   std::vector<const char*> pointers;
   for (const SecretText& argument : arguments) pointers.push_back(argument.c_str());
@@ -41,7 +34,7 @@ EngineArguments harvest_arguments(const ServiceContext& context, const BindingLo
   return {"-p",
           binding.pin,
           "-m",
-          mode_name(context.harvestMode.load()),
+          harvest_mode_name(context.harvestMode.load()),
           "-o",
           std::to_string(keyPoolSize.load()),
           binding_keypic_path(binding)};
@@ -59,6 +52,12 @@ void run_with_binding_keys(ServiceContext& context, const BindingLookup& binding
 }
 
 }  // namespace
+
+std::string harvest_mode_name(std::int32_t harvestMode) {
+  const auto& names = KeyEngine::kHarvestModeNames;
+  const auto last = static_cast<std::int32_t>(names.size()) - 1;
+  return names[static_cast<std::size_t>(harvestMode >= 0 && harvestMode < last ? harvestMode : last)];
+}
 
 std::string binding_keypic_path(const BindingLookup& binding) {
   return (std::filesystem::path(binding.folder) / ".keypics" / binding.keypic).string();

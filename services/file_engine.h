@@ -32,6 +32,10 @@ EngineArguments file_operation_arguments(FileDirection direction, const BindingL
                                          const ServiceContext& context, const std::string& source,
                                          const std::optional<std::string>& output);
 
+// The engine's name of a harvest mode setting, counted from 0; any number
+// past the known ones is the last mode.
+std::string harvest_mode_name(std::int32_t harvestMode);
+
 // The keypic file of a binding: its folder / ".keypics" / its keypic name.
 std::string binding_keypic_path(const BindingLookup& binding);
 

@@ -8,6 +8,7 @@
 #include "services/drive_paths.h"
 #include "services/file_identity.h"
 #include "services/icon_fitting.h"
+#include "services/keypic_pixel_supply.h"
 #include "services/main_window.h"
 #include "services/paced_requests.h"
 #include "services/same_content.h"
@@ -50,35 +51,44 @@ bool store_copy_of(const std::string& keypic, const std::string& picture) {
   return same_existing_file_object(keypic, picture) || same_content(keypic, picture);
 }
 
-// A picture that gives no icon. A keypic is the only copy of what every file
-// of its folder needs, so one in a store stays whatever is wrong with it, and
-// so does any picture that could not be read (locked, broken, still being
-// written, too big for the memory): only a dropped file that was read and is
-// no picture at all has its copy removed again.
-void reject_keypic(const std::string& picturePath, const std::string& folder, imaging::DecodeResult result) {
+// A picture refused as keypic; `problem` says what is wrong with it, after
+// its name. A keypic is the only copy of what every file of its folder
+// needs, so one in a store stays whatever is wrong with it, and so does any
+// picture that could not be read (locked, broken, still being written, too
+// big for the memory): only a dropped file that was read and cannot serve
+// (no picture at all, or too few pixels for the keys harvested now) has its
+// copy removed again.
+void reject_keypic(const std::string& picturePath, const std::string& folder, imaging::DecodeResult result,
+                   const std::string& problem) {
   const std::string keypic = store_entry(folder, picturePath);
-  if (result == imaging::DecodeResult::Unreadable)
-    publish_log(fmt::format("ERROR: '{}' could not be read; the keypic '{}' stays", picturePath, keypic));
-  else if (lies_in_keypic_store(picturePath) || !store_copy_of(keypic, picturePath))
-    publish_log(fmt::format("ERROR: '{}' is not a picture; the keypic '{}' stays", picturePath, keypic));
-  else {
-    publish_log(fmt::format("ERROR: '{}' is not a picture; the keypic '{}' is deleted", picturePath, keypic));
-    publish_request({rms::Event("KeyPicDelete", keypic)});
+  if (result == imaging::DecodeResult::Unreadable || lies_in_keypic_store(picturePath) ||
+      !store_copy_of(keypic, picturePath)) {
+    publish_log(fmt::format("ERROR: '{}' {}; the keypic '{}' stays", picturePath, problem, keypic));
+    return;
   }
+  publish_log(fmt::format("ERROR: '{}' {}; the keypic '{}' is deleted", picturePath, problem, keypic));
+  publish_request({rms::Event("KeyPicDelete", keypic)});
 }
 
 void decode_keypic(ServiceContext& context, const std::string& picturePath, const std::string& folder) {
   auto picture = std::make_unique<PixelImage>();
   const imaging::DecodeResult result = picture->loadTellingWhy(picturePath);
-  if (result == imaging::DecodeResult::Decoded) {
-    const std::int64_t handle = context.pictureHandles.hand_over(std::move(picture));
-    publish_with_handle(context.pictureHandles, handle,
-                        {rms::Event("KeyPicShrinkPath", picturePath), rms::Event("KeyPicShrinkShadow", folder),
-                         rms::Event("KeyPicShrinkPx", handle), rms::Event("KeyPicShrinkX", IconSize),
-                         rms::Event("KeyPicShrinkY", IconSize)});
-    return;
+  if (result != imaging::DecodeResult::Decoded) {
+    const char* problem = result == imaging::DecodeResult::Unreadable ? "could not be read" : "is not a picture";
+    return reject_keypic(picturePath, folder, result, fmt::format("{} ({})", problem, picture->loadFailure));
   }
-  reject_keypic(picturePath, folder, result);
+  // A picture brought in from outside the stores is refused at once when it
+  // cannot give the keys the file operations harvest now, not at the first
+  // encryption; keypics already in a store are left to the operations.
+  if (!lies_in_keypic_store(picturePath)) {
+    if (const auto tooSmall = too_few_pixels(context, picture->pixelCount))
+      return reject_keypic(picturePath, folder, result, "has " + *tooSmall);
+  }
+  const std::int64_t handle = context.pictureHandles.hand_over(std::move(picture));
+  publish_with_handle(context.pictureHandles, handle,
+                      {rms::Event("KeyPicShrinkPath", picturePath), rms::Event("KeyPicShrinkShadow", folder),
+                       rms::Event("KeyPicShrinkPx", handle), rms::Event("KeyPicShrinkX", IconSize),
+                       rms::Event("KeyPicShrinkY", IconSize)});
 }
 
 void shrink_keypic(ServiceContext& context, const std::string& picturePath, const std::string& folder,

@@ -25,11 +25,12 @@ std::int64_t find_keypic_icon(ServiceContext& context, const std::string& keypic
 std::optional<std::int64_t> recorded_keypic_icon(ServiceContext& context, const std::string& keypicPath);
 
 // "KeyPicDecode" picture path, "KeyPicDecodeShadow" drive folder whose store
-// holds or receives the keypic. A picture that gives no icon is logged, and
-// its keypic stays: only a picture dropped from outside the stores that was
-// read and is no picture of a supported kind has its copy in the store
-// deleted ("KeyPicDelete"), and not even that when the store holds a
-// different keypic of that name.
+// holds or receives the keypic. A picture that gives no icon is logged with
+// the decoder's reason, and its keypic stays: only a picture dropped from
+// outside the stores that was read and is no picture of a supported kind,
+// or has too few pixels for the keys the file operations harvest now, has
+// its copy in the store deleted ("KeyPicDelete"), and not even that when the
+// store holds a different keypic of that name.
 void keypic_decode_worker(std::stop_token stop, ServiceContext& context);
 // "KeyPicShrinkPath", "KeyPicShrinkShadow" texts, "KeyPicShrinkPx" picture
 // handle, "KeyPicShrinkX" and "KeyPicShrinkY" 32-bit sizes.

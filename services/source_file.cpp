@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 
+#include <cerrno>
 #include <stdexcept>
 #include <string>
 
+#include "imaging/file_error_text.h"
 #include "services/drive_bounds.h"
 
 namespace morva {
@@ -26,11 +28,13 @@ SourceFile::SourceFile(const ServiceContext& context, const fs::path& path, std:
   // Located without being opened for reading, so that nothing outside the
   // drive (a device, a pipe) is opened before the check.
   const OpenDescriptor located(::open(path.c_str(), O_PATH | O_CLOEXEC));
-  if (!located.valid()) throw std::invalid_argument("Unable to open " + path.string());
+  if (!located.valid())
+    throw std::invalid_argument(imaging::unableTo("open", path.string(), imaging::systemReason(errno)));
   require_location_inside_drive(context, path, fs::read_symlink(descriptor_path(located)), consequence);
   // Not waiting for a writer when the file is a pipe.
   opened_ = OpenDescriptor(::open(descriptor_path(located).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (!opened_.valid()) throw std::invalid_argument("Unable to open " + path.string());
+  if (!opened_.valid())
+    throw std::invalid_argument(imaging::unableTo("open", path.string(), imaging::systemReason(errno)));
   readable_ = descriptor_path(opened_);
 }
 

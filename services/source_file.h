@@ -19,7 +19,7 @@ struct ServiceContext;
 
 class SourceFile {
  public:
-  // Throws std::invalid_argument "Unable to open <path>" when a path inside
+  // Throws std::invalid_argument "Unable to open <path>: <reason>" when a path inside
   // the drive cannot be opened, the refusal of require_location_inside_drive
   // when it leads out of the drive, and std::filesystem::filesystem_error
   // "read_symlink" when the opened file's place cannot be told.

@@ -55,7 +55,7 @@ TEST(Cli, ErrorsGoToStandardErrorWithFailureStatus) {
   EXPECT_EQ(bad.err, "morvakey: Bad switch: -q\n");
   const Result missing = run(dir, "$CLI -k " + kKey + " -e -ff -t absent -u out");
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.err, "morvakey: Unable to open absent\n");
+  EXPECT_EQ(missing.err, "morvakey: Unable to open absent: No such file or directory\n");
 }
 
 TEST(Cli, FilesRoundTripAndWrongKeyWritesNothing) {

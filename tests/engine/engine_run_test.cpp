@@ -156,7 +156,9 @@ TEST_F(EngineRun, Failures) {
   std::vector<std::string> goneFiles{dir / "gone.ppm", dir / "gone.jpg", dir / "gone.png"};
 
   expectFailure({"-o", "4", keypic()}, "PIN is required!");
-  expectFailure({"-p", "123456", "-o", "4", dir / "broken.ppm"}, "No file loaded.");
+  // A refused keypic says why, after the fixed text.
+  expectFailure({"-p", "123456", "-o", "4", dir / "broken.ppm"},
+                "No file loaded. " + dir / "broken.ppm" + ": not a binary PPM (no \"P6\")");
   expectFailure({"-p", "123456", "-o", "4", keypic(), dir / "broken.ppm"}, "Failure loading X file(s).");
   expectFailure({"-p", "123456", "-o", "0", dir / "small.ppm"},
                 "Need more pixels than available to satisfy entropy request!");
@@ -164,8 +166,9 @@ TEST_F(EngineRun, Failures) {
                 "PIN \"*\" and mode \"*\" survey one thing at a time: give a PIN or a mode");
 
   // Pictures deleted between parsing and the run.
-  const std::string expected[] = {"No file loaded.", "Unable to open " + goneFiles[1],
-                                  "Unable to open " + goneFiles[2]};
+  const std::string expected[] = {"No file loaded. " + goneFiles[0] + ": No such file or directory",
+                                  "Unable to open " + goneFiles[1] + ": No such file or directory",
+                                  "Unable to open " + goneFiles[2] + ": No such file or directory"};
   for (int i = 0; i < 3; ++i) {
     KeyEngine engine;
     test::parse(engine, {"-p", "123456", "-o", "1", goneFiles[i]});

@@ -251,10 +251,10 @@ TEST(EncryptionErrors, ReportTheirCause) {
   const Row rows[] = {
       {{"-k", test::keyText(0), "-e", "-ff", "-u", dir / "out"}, "No file to read.", true},
       {{"-k", test::keyText(0), "-e", "-ff", "-t", dir / "none", "-u", dir / "out"},
-       "Unable to open " + dir / "none",
+       "Unable to open " + dir / "none" + ": No such file or directory",
        true},
       {{"-k", test::keyText(0), "-e", "-ff", "-t", dir / "plain", "-u", dir / "no/such/out"},
-       "Unable to create " + dir / "no/such/out",
+       "Unable to create " + dir / "no/such/out" + ": No such file or directory",
        true},
       {{"-k", test::keyText(0), "-c", "b", "-e", "-ff", "-t", dir / "plain", "-u", dir / "out"},
        "No cipher selected: -c takes a, x or ax",

@@ -44,7 +44,8 @@ TEST(FileSource, AFileChangedWhileItIsReadIsRefused) {
       {"rewritten in place",
        [](const fs::path& file) { std::fstream(file, std::ios::in | std::ios::out | std::ios::binary) << "XY"; },
        changed},
-      {"shrunk", [](const fs::path& file) { fs::resize_file(file, 10); }, "Unable to read " + path.string()},
+      {"shrunk", [](const fs::path& file) { fs::resize_file(file, 10); },
+       "Unable to read " + path.string() + ": the file ended early"},
   };
   for (const Change& change : changes) {
     SCOPED_TRACE(change.name);

@@ -62,16 +62,16 @@ TEST_F(PictureDecoder, SameFileGivesTheSameBytesEveryTime) {
   EXPECT_EQ(first.rgb, second.rgb);
 }
 
-TEST_F(PictureDecoder, WholeFileReadsReportTheirPath) {
+TEST_F(PictureDecoder, WholeFileReadsReportTheirPathAndWhy) {
   std::filesystem::create_directory(dir_ / "folder.jpg");
   // A pipe with no writer must be refused, not waited on.
   ASSERT_EQ(::mkfifo((dir_ / "pipe.png").c_str(), 0600), 0);
   ASSERT_EQ(::mkfifo((dir_ / "pipe.ppm").c_str(), 0600), 0);
   const std::vector<std::pair<std::string, std::string>> cases{
-      {dir_ / "absent.jpg", "Unable to open " + (dir_ / "absent.jpg")},
-      {dir_ / "absent.png", "Unable to open " + (dir_ / "absent.png")},
-      {dir_ / "folder.jpg", "Unable to read " + (dir_ / "folder.jpg")},
-      {dir_ / "pipe.png", "Unable to read " + (dir_ / "pipe.png")},
+      {dir_ / "absent.jpg", "Unable to open " + (dir_ / "absent.jpg") + ": No such file or directory"},
+      {dir_ / "absent.png", "Unable to open " + (dir_ / "absent.png") + ": No such file or directory"},
+      {dir_ / "folder.jpg", "Unable to read " + (dir_ / "folder.jpg") + ": not a regular file"},
+      {dir_ / "pipe.png", "Unable to read " + (dir_ / "pipe.png") + ": not a regular file"},
   };
   for (const auto& [path, message] : cases) {
     DecodedPicture picture;
@@ -88,25 +88,45 @@ TEST_F(PictureDecoder, WholeFileReadsReportTheirPath) {
 }
 
 // Whoever decides to throw a file away must know a file that is no picture from one that
-// could not be read, which may be a good picture all the same.
-TEST_F(PictureDecoder, TellsAFileThatIsNoPictureFromOneThatCouldNotBeRead) {
+// could not be read, which may be a good picture all the same; and the user must learn why.
+TEST_F(PictureDecoder, TellsAFileThatIsNoPictureFromOneThatCouldNotBeReadAndWhy) {
   using imaging::DecodeResult;
   std::filesystem::create_directory(dir_ / "folder.jpg");
   ASSERT_EQ(::mkfifo((dir_ / "pipe.ppm").c_str(), 0600), 0);
   writeFile(dir_ / "text.png", "not a png at all");
+  writeFile(dir_ / "words.png", "not a png at all, however long the text may be");
   writeFile(dir_ / "notes.txt", "plain text");
   const std::string whole = readFile(dir_ / "picture.ppm");
   writeFile(dir_ / "cut.ppm", whole.substr(0, whole.size() / 2));
-  const std::vector<std::pair<std::filesystem::path, DecodeResult>> cases{
-      {dir_ / "picture.ppm", DecodeResult::Decoded},   {dir_ / "notes.txt", DecodeResult::NotAPicture},
-      {dir_ / "text.png", DecodeResult::NotAPicture},  {dir_ / "cut.ppm", DecodeResult::NotAPicture},
-      {dir_ / "absent.jpg", DecodeResult::Unreadable}, {dir_ / "absent.ppm", DecodeResult::Unreadable},
-      {dir_ / "folder.jpg", DecodeResult::Unreadable}, {dir_ / "pipe.ppm", DecodeResult::Unreadable},
+  cjpeg(dir_ / "picture.ppm", "", dir_ / "photo.jpg");
+  const std::string photo = readFile(dir_ / "photo.jpg");
+  writeFile(dir_ / "cut.jpg", photo.substr(0, photo.size() * 2 / 3));
+  writeFile(dir_ / "p3.ppm", "P3\n1 1\n255\n0 0 0\n");
+  writeFile(dir_ / "deep.ppm", "P6\n1 1\n65535\n......");
+  // The failure says why, in words a user can act on.
+  const struct {
+    std::filesystem::path path;
+    DecodeResult result;
+    std::string failure;
+  } cases[] = {
+      {dir_ / "picture.ppm", DecodeResult::Decoded, ""},
+      {dir_ / "notes.txt", DecodeResult::NotAPicture, "not named as a picture (.jpg, .jpeg, .png or .ppm)"},
+      {dir_ / "text.png", DecodeResult::NotAPicture, "truncated PNG"},
+      {dir_ / "words.png", DecodeResult::NotAPicture, "damaged or unsupported PNG (invalid signature)"},
+      {dir_ / "cut.ppm", DecodeResult::NotAPicture, "truncated PPM"},
+      {dir_ / "p3.ppm", DecodeResult::NotAPicture, "not a binary PPM (no \"P6\")"},
+      {dir_ / "deep.ppm", DecodeResult::NotAPicture, "unsupported PPM (maximum value other than 255)"},
+      {dir_ / "cut.jpg", DecodeResult::NotAPicture, "truncated JPEG (Premature end of JPEG file)"},
+      {dir_ / "absent.jpg", DecodeResult::Unreadable, "No such file or directory"},
+      {dir_ / "absent.ppm", DecodeResult::Unreadable, "No such file or directory"},
+      {dir_ / "folder.jpg", DecodeResult::Unreadable, "not a regular file"},
+      {dir_ / "pipe.ppm", DecodeResult::Unreadable, "not a regular file"},
   };
-  for (const auto& [path, result] : cases) {
+  for (const auto& [path, result, failure] : cases) {
     DecodedPicture picture;
     EXPECT_EQ(imaging::decodePictureFile(path, picture), result) << path;
     EXPECT_EQ(picture.rgb.empty(), result != DecodeResult::Decoded) << path;
+    EXPECT_EQ(picture.failure, failure) << path;
   }
 }
 

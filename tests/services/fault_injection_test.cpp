@@ -98,7 +98,7 @@ TEST_P(CutKeyedWriteTest, EncryptionAndDecryptionReportItAndKeepTheEarlierFile) 
         const FileSizeLimit fullDisk(cut);
         failure = run({direction, "-ff", "-t", dir_ / input, "-u", output.string()});
       }
-      EXPECT_EQ(failure, "Unable to write " + output.string());
+      EXPECT_EQ(failure, "Unable to write " + output.string() + ": File too large");
       EXPECT_EQ(readFile(output), Earlier);
       EXPECT_EQ(names_in(dir_.path()), before) << "a partial or temporary file was left behind";
     }
@@ -131,7 +131,8 @@ TEST_F(CutDriveWriteTest, TheEncryptionWorkerReportsItKeepsTheDriveFileAndGoesOn
     SCOPED_TRACE("cut at " + std::to_string(cut));
     const FileSizeLimit fullDisk(cut);
     publish_pair("EncryptUnknownSrc", source, "EncryptUnknownDst", home());
-    ASSERT_TRUE(wait_for_logs("QuorVane encrypt exception:Unable to write " + target.string(), ++failures));
+    ASSERT_TRUE(wait_for_logs("QuorVane encrypt exception:Unable to write " + target.string() + ": File too large",
+                              ++failures));
     EXPECT_EQ(readFile(target), Earlier);
     EXPECT_EQ(names_in(home()), before);
   }
@@ -160,7 +161,8 @@ TEST_F(CutDriveWriteTest, DecryptionToAFileReportsItAndKeepsTheEarlierFile) {
       const FileSizeLimit fullDisk(cut);
       EXPECT_FALSE(decrypt_file(*context_, "doc.bin", engine, opened.string()));
     }
-    EXPECT_TRUE(wait_for_logs("QuorVane decrypt exception:Unable to write " + opened.string(), ++failures));
+    EXPECT_TRUE(wait_for_logs("QuorVane decrypt exception:Unable to write " + opened.string() + ": File too large",
+                              ++failures));
     EXPECT_EQ(readFile(opened), Earlier);
     EXPECT_EQ(names_in(opened.parent_path()), std::vector<std::string>{"doc.bin"});
   }

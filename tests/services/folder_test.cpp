@@ -60,7 +60,8 @@ TEST_F(DriveTest, KeypicsGetIconsOnceAndANonPictureStays) {
   writeFile(notAPicture, "not a picture");
 
   rms::publish("FolderOpen", drive.string());
-  EXPECT_TRUE(wait_for_logs("ERROR: '" + notAPicture.string() + "' is not a picture; the keypic '" +
+  EXPECT_TRUE(wait_for_logs("ERROR: '" + notAPicture.string() +
+                            "' is not a picture (not named as a picture (.jpg, .jpeg, .png or .ppm)); the keypic '" +
                             notAPicture.string() + "' stays"));
   EXPECT_TRUE(fs::exists(notAPicture));
   EXPECT_TRUE(wait_for_call("AddKeypicIcon 128x128 " + keypic.string() + " true"));

@@ -5,6 +5,7 @@
 #include "drive_fixture.h"
 #include "permission_checks.h"
 #include "services/service_context.h"
+#include "services/settings.h"
 
 namespace morva::test {
 namespace {
@@ -44,7 +45,7 @@ TEST_F(DriveTest, ADroppedPictureNeverReplacesAKeypicOfTheSameName) {
   const std::string original = readFile(keypic);
   const fs::path newer = temp_.path() / "newer";
   fs::create_directory(newer);
-  writeNoisyPpm(newer / Keypic, 50, 50, 9);
+  writeNoisyPpm(newer / Keypic, 160, 160, 9);  // pixels enough for the test's keys
 
   publish_pair("KeyPicCopySrc", newer / Keypic, "KeyPicCopyDst", home());
   publish_pair("KeyPicDecode", newer / Keypic, "KeyPicDecodeShadow", home());
@@ -60,8 +61,9 @@ TEST_F(DriveTest, ABrokenPictureDroppedUnderAKeypicsNameLeavesTheKeypic) {
 
   publish_pair("KeyPicCopySrc", broken, "KeyPicCopyDst", home());
   publish_pair("KeyPicDecode", broken, "KeyPicDecodeShadow", home());
-  EXPECT_TRUE(
-      wait_for_logs("ERROR: '" + broken.string() + "' is not a picture; the keypic '" + keypic.string() + "' stays"));
+  EXPECT_TRUE(wait_for_logs("ERROR: '" + broken.string() +
+                            "' is not a picture (damaged PPM (unreadable header)); the keypic '" + keypic.string() +
+                            "' stays"));
   EXPECT_EQ(readFile(keypic), original);
   EXPECT_EQ(log_count("tag=KeyPicDelete"), 0u);
 }
@@ -73,8 +75,8 @@ TEST_F(DriveTest, ABrokenPictureDroppedIntoTheStoreIsDeletedAgain) {
 
   publish_pair("KeyPicCopySrc", broken, "KeyPicCopyDst", home());
   publish_pair("KeyPicDecode", broken, "KeyPicDecodeShadow", home());
-  EXPECT_TRUE(wait_for_logs("ERROR: '" + broken.string() + "' is not a picture; the keypic '" + copy.string() +
-                            "' is deleted"));
+  EXPECT_TRUE(wait_for_logs("ERROR: '" + broken.string() + "' is not a picture (truncated PNG); the keypic '" +
+                            copy.string() + "' is deleted"));
   EXPECT_TRUE(wait_for_logs("Deleting [keypic] " + copy.string()));
   EXPECT_TRUE(wait_for_call("RemoveKeypicItem " + copy.string()));
   EXPECT_FALSE(fs::exists(copy));
@@ -108,16 +110,42 @@ TEST_F(DriveTest, AKeypicInAStoreStaysWhateverKeepsItFromBeingShown) {
   const auto stays = [](const fs::path& picture, const fs::path& keypic, const std::string& why) {
     return "ERROR: '" + picture.string() + "' " + why + "; the keypic '" + keypic.string() + "' stays";
   };
-  EXPECT_TRUE(wait_for_logs(stays(locked, locked, "could not be read")));
-  EXPECT_TRUE(wait_for_logs(stays(halfWritten, halfWritten, "is not a picture")));
-  EXPECT_TRUE(wait_for_logs(stays(notes, notes, "is not a picture")));
-  EXPECT_TRUE(wait_for_logs(stays(linked, linked, "is not a picture")));
-  EXPECT_TRUE(wait_for_logs(stays(notes, other / ".keypics" / "notes.txt", "is not a picture")));
+  const std::string notNamed = "is not a picture (not named as a picture (.jpg, .jpeg, .png or .ppm))";
+  EXPECT_TRUE(wait_for_logs(stays(locked, locked, "could not be read (Permission denied)")));
+  EXPECT_TRUE(wait_for_logs(stays(halfWritten, halfWritten, "is not a picture (truncated PPM)")));
+  EXPECT_TRUE(wait_for_logs(stays(notes, notes, notNamed)));
+  EXPECT_TRUE(wait_for_logs(stays(linked, linked, "is not a picture (truncated PNG)")));
+  EXPECT_TRUE(wait_for_logs(stays(notes, other / ".keypics" / "notes.txt", notNamed)));
   EXPECT_TRUE(wait_for_call("AddKeypicIcon 128x128 " + (store / Keypic).string() + " true"));
   for (const fs::path& keypic : {locked, halfWritten, notes, linked, other / ".keypics" / "notes.txt"})
     EXPECT_TRUE(eventually([&] { return fs::exists(keypic); })) << keypic;
   EXPECT_EQ(log_count("tag=KeyPicDelete"), 0u);
   fs::permissions(locked, fs::perms::owner_all);
+}
+
+// A picture that cannot give the keys the file operations harvest is refused
+// as it is dropped, not at the first encryption; with "ALL available" it
+// serves as long as it gives a key.
+TEST_F(DriveTest, ADroppedPictureTooSmallForTheKeysIsRefusedAtOnce) {
+  start_drive();
+  const fs::path small = outside_file("small.ppm", "");
+  writeNoisyPpm(small, 40, 40, 5);  // 1600 pixels: 1 lowxor key
+  const fs::path copy = home() / ".keypics" / "small.ppm";
+
+  publish_pair("KeyPicCopySrc", small, "KeyPicCopyDst", home());
+  publish_pair("KeyPicDecode", small, "KeyPicDecodeShadow", home());
+  EXPECT_TRUE(wait_for_logs("ERROR: '" + small.string() +
+                            "' has too few pixels for 16 keys (its 1600 pixels give 1 lowxor keys); the keypic '" +
+                            copy.string() + "' is deleted"));
+  EXPECT_TRUE(wait_for_call("RemoveKeypicItem " + copy.string()));
+  EXPECT_FALSE(fs::exists(copy));
+  EXPECT_FALSE(called("AddKeypicIcon 128x128 " + small.string() + " true"));
+
+  keyPoolSize = 0;
+  publish_pair("KeyPicCopySrc", small, "KeyPicCopyDst", home());
+  publish_pair("KeyPicDecode", small, "KeyPicDecodeShadow", home());
+  EXPECT_TRUE(wait_for_call("AddKeypicIcon 128x128 " + small.string() + " true"));
+  EXPECT_TRUE(eventually([&] { return fs::exists(copy); }));
 }
 
 TEST_F(DriveTest, ADroppedPictureThatCannotBeReadLeavesItsCopyAlone) {
@@ -129,7 +157,7 @@ TEST_F(DriveTest, ADroppedPictureThatCannotBeReadLeavesItsCopyAlone) {
 
   publish_pair("KeyPicCopySrc", locked, "KeyPicCopyDst", home());
   publish_pair("KeyPicDecode", locked, "KeyPicDecodeShadow", home());
-  EXPECT_TRUE(wait_for_logs("ERROR: '" + locked.string() + "' could not be read; the keypic '" +
+  EXPECT_TRUE(wait_for_logs("ERROR: '" + locked.string() + "' could not be read (Permission denied); the keypic '" +
                             (home() / ".keypics" / "locked.ppm").string() + "' stays"));
   EXPECT_EQ(log_count("tag=KeyPicDelete"), 0u);
   fs::permissions(locked, fs::perms::owner_all);

@@ -20,7 +20,7 @@ TEST_F(DriveTest, NamesThatAreNotUtf8AreEncryptedCopiedAndDeletedByTheirBytes) {
   const std::string stored = "0123456789abcdefABCDEF0123456789 as stored";
   const fs::path encrypted = outside_file(fs::path("copy") / name, stored);
   const fs::path picture = temp_.path() / "outside" / "k\xe9.ppm";
-  writeNoisyPpm(picture, 40, 40, 3);
+  writeNoisyPpm(picture, 160, 160, 3);  // pixels enough for the test's keys
 
   publish_pair("EncryptUnknownSrc", plain.parent_path(), "EncryptUnknownDst", home());
   publish_pair("CopyUnknownSrc", encrypted, "CopyUnknownDst", home());

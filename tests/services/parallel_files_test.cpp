@@ -115,7 +115,8 @@ TEST_F(DriveTest, AFailingFileNeitherStopsTheOthersNorEndsAThread) {
 
   for (std::size_t file = 0; file < failures; ++file)
     EXPECT_TRUE(wait_for_logs("QuorVane encrypt exception:Unable to open " +
-                              (outsideTheDrive / fmt::format("missing{}", file)).string()));
+                              (outsideTheDrive / fmt::format("missing{}", file)).string() +
+                              ": No such file or directory"));
   EXPECT_TRUE(wait_for_logs("ERROR: " + outsideTheDrive.string() + " is not inside the drive", failures));
   for (std::size_t file = 0; file < failures; ++file) {
     const fs::path arrived = home() / later[file].filename();

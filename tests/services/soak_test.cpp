@@ -56,7 +56,8 @@ class SoakTest : public DriveTest {
     for (int j = 0; j < AddedKeypics; ++j) {
       pictures_.push_back(temp_.path() / "pictures" / fmt::format("added{:02}.ppm", j));
       fs::create_directories(pictures_.back().parent_path());
-      writeNoisyPpm(pictures_.back(), 24, 16, static_cast<unsigned>(100 + j));
+      // Pixels enough for the test's keys, or the drop is refused.
+      writeNoisyPpm(pictures_.back(), 160, 160, static_cast<unsigned>(100 + j));
     }
   }
 

@@ -73,7 +73,7 @@ TEST_F(WorkerFaultTest, UnreadableSourcesAreReportedAndNothingOfThemArrives) {
     publish_pair("EncryptUnknownSrc", source, "EncryptUnknownDst", home());
   for (const fs::path& source : {locked, pipe}) publish_pair("CopyUnknownSrc", source, "CopyUnknownDst", home());
 
-  EXPECT_TRUE(wait_for_logs("QuorVane encrypt exception:Unable to open " + locked.string()));
+  EXPECT_TRUE(wait_for_logs("QuorVane encrypt exception:Unable to open " + locked.string() + ": Permission denied"));
   EXPECT_TRUE(eventually([&] { return reported(pipe) && reported(lockedFolder); }));
   for (const fs::path& source : {locked, pipe})
     EXPECT_TRUE(wait_for_logs("ERROR: file '" + source.string() + "' NOT previously encrypted by MorvaDrive!"));

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QContextMenuEvent>
+#include <QFileDialog>
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QMessageBox>
@@ -325,6 +326,7 @@ TEST_F(ContextMenus, FileAreaMenuShowsTheSettingsAndItsCommandsChangeThem) {
                                                "  [x] Verbose Logging",
                                                "-",
                                                "New Folder",
+                                               "Import stored files\u2026",
                                                "-",
                                                "Properties"}));
 
@@ -410,7 +412,8 @@ TEST_F(ContextMenus, LeaveFolderIsOfferedBelowTheHomeFolderOnlyAndOpensTheParent
   ASSERT_TRUE(wait_until([&] { return fs::current_path() == folder_ / "sub" && file_rows() == 0; }));
   recorder.take();
   const Texts below = lines(MenuPlace::FileArea);
-  EXPECT_EQ(Texts(below.end() - 5, below.end()), (Texts{"-", "Leave Folder", "New Folder", "-", "Properties"}));
+  EXPECT_EQ(Texts(below.end() - 6, below.end()),
+            (Texts{"-", "Leave Folder", "New Folder", "Import stored files\u2026", "-", "Properties"}));
 
   dialog().OnMenuCommand(MenuPlace::FileArea, file_area::LeaveFolder);
   EXPECT_EQ(dialog().windowTitle(), "MORVA\u2122 Drive: [.]");
@@ -427,6 +430,41 @@ TEST_F(ContextMenus, NewFolderStartsNamingARowThatClosingTheWindowDrops) {
   EXPECT_EQ(column_texts(NameColumn).front(), "New folder");
   app_.reset();
   EXPECT_TRUE(recorder.take("FolderNew").empty());
+}
+
+TEST_F(ContextMenus, ImportStoredFilesCopiesTheChosenFilesInAsStored) {
+  fs::create_directories(temp_.path() / "outside");
+  const fs::path outside = fs::canonical(temp_.path() / "outside");
+  // What the drive stores starts so.
+  writeFile(outside / "a.bin", "0123456789abcdefABCDEF0123456789 stored a");
+  writeFile(outside / "b.bin", "0123456789abcdefABCDEF0123456789 stored b");
+  for (const bool accept : {false, true}) {
+    BusRecorder recorder;
+    when_modal([&](QWidget* modal) {
+      auto* files = qobject_cast<QFileDialog*>(modal);
+      ASSERT_NE(files, nullptr);
+      EXPECT_EQ(files->fileMode(), QFileDialog::ExistingFiles);
+      files->setDirectory(QString::fromStdString(outside.string()));
+      files->selectFile("\"a.bin\" \"b.bin\"");
+      if (accept)
+        static_cast<QDialog*>(files)->accept();
+      else
+        static_cast<QDialog*>(files)->reject();
+    });
+    dialog().OnMenuCommand(MenuPlace::FileArea, file_area::ImportStoredFiles);
+    if (!accept) {
+      QTest::qWait(100);
+      EXPECT_TRUE(recorder.take("CopyUnknown").empty());
+      continue;
+    }
+    ASSERT_TRUE(wait_until([&] { return fs::exists(folder_ / "a.bin") && fs::exists(folder_ / "b.bin"); }))
+        << log_text();
+    EXPECT_EQ(event_texts(recorder, "CopyUnknown"),
+              (Texts{"CopyUnknownSrc=" + (outside / "a.bin").string(), "CopyUnknownDst=" + folder_.string(),
+                     "CopyUnknownSrc=" + (outside / "b.bin").string(), "CopyUnknownDst=" + folder_.string()}));
+    EXPECT_EQ(readFile(folder_ / "b.bin"), "0123456789abcdefABCDEF0123456789 stored b");
+    EXPECT_EQ(readFile(outside / "a.bin"), "0123456789abcdefABCDEF0123456789 stored a");
+  }
 }
 
 TEST_F(ContextMenus, FileRowMenuFollowsTheSelectionAndOpensTheRow) {

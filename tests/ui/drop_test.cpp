@@ -15,6 +15,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "bus/arena.h"
 #include "services/bindings.h"
 #include "services/service_context.h"
+#include "services/settings.h"
 #include "test_pictures.h"
 #include "ui/files/text_locale.h"
 #include "ui/window/work_status_line.h"
@@ -92,6 +94,10 @@ void answer_menu(MenuSeen& seen, const QString& choice) {
 // files outside the drive to drop.
 class Drop : public UiTest {
  protected:
+  // Few keys, so that small pictures serve as keypics.
+  Drop() : savedKeyPoolSize_(keyPoolSize.exchange(16)) {}
+  ~Drop() override { keyPoolSize = savedKeyPoolSize_; }
+
   void SetUp() override {
     fs::create_directories(home() / ".keypics");
     writeNoisyPpm(home() / ".keypics" / "shown.ppm", 40, 40);
@@ -103,7 +109,7 @@ class Drop : public UiTest {
 
   fs::path outside_picture(const std::string& name, unsigned seed) {
     const fs::path picture = temp_.path() / "outside" / name;
-    writeNoisyPpm(picture, 40, 40, seed);
+    writeNoisyPpm(picture, 160, 160, seed);  // pixels enough for 16 lowxor keys
     return fs::canonical(picture);
   }
 
@@ -128,6 +134,8 @@ class Drop : public UiTest {
     bool entered = false;
     bool moved = false;
     bool dropped = false;
+    // What the drop told the source, where it was accepted.
+    std::optional<Qt::DropAction> dropAction;
   };
 
   // Drags the data over the widget and drops it there, as the desktop
@@ -135,9 +143,9 @@ class Drop : public UiTest {
   // between the entry and the drop.
   static Outcome drag_and_drop(QWidget& target, const QMimeData& data, Qt::MouseButtons buttons,
                                Qt::KeyboardModifiers modifiers = Qt::NoModifier,
-                               const std::function<void()>& meanwhile = {}) {
+                               const std::function<void()>& meanwhile = {},
+                               Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction) {
     const QPoint point(12, 12);
-    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
     Outcome outcome;
     QDragEnterEvent enter(point, actions, &data, buttons, modifiers);
     QCoreApplication::sendEvent(&target, &enter);
@@ -149,6 +157,7 @@ class Drop : public UiTest {
     QDropEvent drop(point, actions, &data, buttons, modifiers);
     QCoreApplication::sendEvent(&target, &drop);
     outcome.dropped = drop.isAccepted() && drop.dropAction() == Qt::CopyAction;
+    if (drop.isAccepted()) outcome.dropAction = drop.dropAction();
     return outcome;
   }
 
@@ -181,6 +190,7 @@ class Drop : public UiTest {
   }
 
   std::string folder_;
+  const std::int32_t savedKeyPoolSize_;
 };
 
 TEST_F(Drop, NewPicturesOnTheKeypicViewBecomeKeypicsAndShownNamesAreSkipped) {
@@ -359,6 +369,27 @@ TEST_F(Drop, ACopyDropAsksCopyHereAndCopiesAsStored) {
                                                    {"CopyUnknownSrc", b.string()},
                                                    {"CopyUnknownDst", folder_}}));
   }
+}
+
+// A file manager's drag with Shift offers only a move: it is copied in as
+// stored, and nothing tells the source to remove its file.
+TEST_F(Drop, ADragThatOffersOnlyAMoveIsCopiedAsStoredAndItsSourceStays) {
+  const fs::path stored = outside_file("stored.bin");
+  const std::string bytes = "0123456789abcdefABCDEF0123456789 as stored";  // what the drive stores starts so
+  writeFile(stored, bytes);
+  const auto data = file_list({stored});
+  BusRecorder recorder;
+  MenuSeen menu;
+  answer_menu(menu, "Copy here");
+  const Outcome outcome = drag_and_drop(file_target(), *data, Qt::LeftButton, Qt::NoModifier, {}, Qt::MoveAction);
+  ASSERT_TRUE(outcome.dropAction.has_value()) << "refused";
+  EXPECT_NE(*outcome.dropAction, Qt::MoveAction);
+  EXPECT_EQ(menu.defaultItem, "Copy here");
+  EXPECT_EQ(tagged_texts(requests_until(recorder, "CopyUnknown", 2)),
+            (TaggedTexts{{"CopyUnknownSrc", stored.string()}, {"CopyUnknownDst", folder_}}));
+  ASSERT_TRUE(wait_until([&] { return fs::exists(home() / "stored.bin"); })) << log_text();
+  EXPECT_EQ(readFile(home() / "stored.bin"), bytes);
+  EXPECT_EQ(readFile(stored), bytes);
 }
 
 TEST_F(Drop, ACancelledCopyHereCopiesNothing) {

@@ -52,8 +52,21 @@ Lines key_lines(const KeyEngine& engine) {
 
 // Two keypics in the home folder: "tiny.ppm" of 160 x 120 pixels, which allows
 // 12 lowxor keys, and "a.jpg" of 450 x 450, which allows 1054 pixelxor keys.
+// The user's home folder, where keys are saved by default, is one of the
+// test's own.
 class EntropyExplorer : public UiTest {
  protected:
+  EntropyExplorer() {
+    fs::create_directories(userHome);
+    ::setenv("HOME", userHome.c_str(), 1);
+  }
+  ~EntropyExplorer() override {
+    if (startHome_)
+      ::setenv("HOME", startHome_->c_str(), 1);
+    else
+      ::unsetenv("HOME");
+  }
+
   void SetUp() override {
     fs::create_directories(home() / ".keypics");
     writeNoisyPpm(home() / ".keypics" / "tiny.ppm", 160, 120, 3);
@@ -71,8 +84,9 @@ class EntropyExplorer : public UiTest {
 
   std::unique_ptr<VeltEEDlg> explorer(const std::string& keypic) {
     auto created = std::make_unique<VeltEEDlg>(&dialog(), context(), dialog().keypicView(), keypic);
-    created->chooseSavePath = [this](const std::string& proposedName) -> std::optional<std::string> {
-      proposedNames.push_back(proposedName);
+    created->chooseSavePath = [this](const std::string& proposedPath) -> std::optional<std::string> {
+      EXPECT_EQ(fs::path(proposedPath).parent_path(), userHome);
+      proposedNames.push_back(fs::path(proposedPath).filename().string());
       return savePath;
     };
     return created;
@@ -107,6 +121,9 @@ class EntropyExplorer : public UiTest {
 
   Lines saved_lines() const { return lines_of(readFile(savePath)); }
 
+  const std::optional<std::string> startHome_ =
+      std::getenv("HOME") ? std::optional<std::string>(std::getenv("HOME")) : std::nullopt;
+  const fs::path userHome = temp_.path() / "user home";
   std::string savePath = (temp_.path() / "keys.txt").string();
   Lines proposedNames;
 };
@@ -243,6 +260,7 @@ TEST_F(EntropyExplorer, SavesTheKeysOfTheLastSuccessfulHarvest) {
 
   ee->findChild<QPushButton*>("saveButton")->click();
   EXPECT_EQ(proposedNames, Lines{"a.jpg_pixelxor_1024.txt"});
+  EXPECT_TRUE(output(*ee).ends_with("Saved 1024 keys to " + savePath + "\n")) << output(*ee);
   const Lines pixelxorKeys = key_lines(reference("482913", "pixelxor", "1024", "a.jpg"));
   ASSERT_EQ(pixelxorKeys.size(), 1024u);
   EXPECT_EQ(saved_lines(), pixelxorKeys);
@@ -282,10 +300,10 @@ TEST_F(EntropyExplorer, ASaveThatCannotBeMadeSaysWhyAndLeavesEverythingAsItWas) 
   ee->findChild<QPushButton*>("saveButton")->click();
   EXPECT_EQ(readFile(savePath), "earlier keys\n");
   EXPECT_FALSE(fs::exists(temp_.path() / "no folder"));
-  EXPECT_EQ(output(*ee), before + "Unable to create " + unmakeable + "\n");
+  EXPECT_EQ(output(*ee), before + "Unable to create " + unmakeable + ": No such file or directory\n");
 }
 
-TEST_F(EntropyExplorer, TheSaveDialogProposesTheNameAndAddsTxt) {
+TEST_F(EntropyExplorer, TheSaveDialogProposesTheNameInTheUsersHomeAndAddsTxt) {
   const auto ee = std::make_unique<VeltEEDlg>(&dialog(), context(), dialog().keypicView(), "tiny.ppm");
   ASSERT_FALSE(harvest(*ee, "123456", LowXor, AllAvailable).empty());
   const std::string chosen = (temp_.path() / "my keys").string();
@@ -295,7 +313,7 @@ TEST_F(EntropyExplorer, TheSaveDialogProposesTheNameAndAddsTxt) {
     EXPECT_EQ(files->acceptMode(), QFileDialog::AcceptSave);
     EXPECT_EQ(files->defaultSuffix(), "txt");
     EXPECT_FALSE(files->testOption(QFileDialog::DontConfirmOverwrite));
-    EXPECT_EQ(files->selectedFiles().value(0).toStdString(), (fs::current_path() / "tiny.ppm_lowxor_12.txt").string());
+    EXPECT_EQ(files->selectedFiles().value(0).toStdString(), (userHome / "tiny.ppm_lowxor_12.txt").string());
     files->selectFile(QString::fromStdString(chosen));
     static_cast<QDialog*>(files)->accept();
   });

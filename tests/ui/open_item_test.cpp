@@ -4,19 +4,23 @@
 #include <unistd.h>
 
 #include <QByteArray>
-#include <QDesktopServices>
+#include <QFileDialog>
 #include <QItemSelectionModel>
 #include <QMessageBox>
 #include <QObject>
 #include <QPushButton>
+#include <QTimer>
 #include <QUrl>
 #include <chrono>
+#include <memory>
+#include <sstream>
 #include <string>
 
 #include "services/bindings.h"
 #include "services/service_context.h"
 #include "services/settings.h"
 #include "test_pictures.h"
+#include "ui/files/desktop_opening.h"
 #include "ui_fixture.h"
 
 namespace morva::test {
@@ -24,19 +28,56 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Takes the URLs that the program hands to the desktop.
-class DesktopStandIn : public QObject {
-  Q_OBJECT
-
+// Stands in for xdg-open: notes each URL that the program hands to the
+// desktop, and answers with the exit status given (3: no application for
+// the type).
+class DesktopStandIn {
  public:
-  DesktopStandIn() { QDesktopServices::setUrlHandler("file", this, "open"); }
-  ~DesktopStandIn() override { QDesktopServices::unsetUrlHandler("file"); }
+  explicit DesktopStandIn(const fs::path& folder, int status = 0)
+      : record_(folder / "opened-urls.txt"), savedProgram_(desktop_open_program()) {
+    const fs::path script = folder / "desktop-stand-in";
+    writeFile(script, fmt::format("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '{}'\nexit {}\n", record_.string(), status));
+    fs::permissions(script, fs::perms::owner_all);
+    fs::remove(record_);
+    desktop_open_program() = script.string();
+  }
+  ~DesktopStandIn() { desktop_open_program() = savedProgram_; }
 
-  std::vector<QUrl> opened;
+  std::vector<QUrl> opened() const {
+    std::vector<QUrl> urls;
+    if (!fs::exists(record_)) return urls;
+    std::istringstream lines(readFile(record_));
+    for (std::string line; std::getline(lines, line);)
+      urls.push_back(QUrl::fromEncoded(QByteArray::fromStdString(line)));
+    return urls;
+  }
 
- public slots:
-  void open(const QUrl& url) { opened.push_back(url); }
+  // Waits for the program to hand over that many URLs.
+  std::vector<QUrl> wait_for(std::size_t count) const {
+    wait_until([&] { return opened().size() >= count; });
+    return opened();
+  }
+
+ private:
+  const fs::path record_;
+  const std::string savedProgram_;
 };
+
+// Runs the action on the first modal window of that kind once it shows,
+// without waiting for it: it may show while other events are handled.
+template <typename Window, typename Action>
+void when_shown(Action action) {
+  auto* watch = new QTimer(qApp);
+  watch->setInterval(5);
+  QObject::connect(watch, &QTimer::timeout, [watch, action] {
+    auto* window = qobject_cast<Window*>(QApplication::activeModalWidget());
+    if (!window || !window->isVisible()) return;
+    watch->stop();
+    watch->deleteLater();
+    action(window);
+  });
+  watch->start();
+}
 
 mode_t mode_of(const fs::path& path) {
   struct stat status {};
@@ -90,10 +131,11 @@ class OpenItem : public UiTest {
 
   // Opens a file of the folder shown and returns the copy handed to the desktop.
   fs::path open_copy(const std::string& name) {
-    DesktopStandIn desktop;
+    DesktopStandIn desktop(temp_.path());
     dialog().OpenItem(name);
-    EXPECT_EQ(desktop.opened.size(), 1u) << log_text();
-    return desktop.opened.empty() ? fs::path() : fs::path(desktop.opened[0].toLocalFile().toStdString());
+    const std::vector<QUrl> opened = desktop.wait_for(1);
+    EXPECT_EQ(opened.size(), 1u) << log_text();
+    return opened.empty() ? fs::path() : fs::path(opened[0].toLocalFile().toStdString());
   }
 
   fs::path copy_folder() const { return temp_.path() / ("MorvaDrive-" + std::to_string(::geteuid())); }
@@ -106,11 +148,11 @@ class OpenItem : public UiTest {
 
 TEST_F(OpenItem, WithoutABindingNothingIsDecrypted) {
   writeFile(home() / "secret.txt", "0123456789abcdef0123456789abcdef not really encrypted");
-  DesktopStandIn desktop;
+  DesktopStandIn desktop(temp_.path());
   dialog().OpenItem("secret.txt");
   EXPECT_TRUE(wait_for_log("ERROR: no valid binding available for decrypt!"));
   EXPECT_FALSE(fs::exists(copy_folder() / "secret.txt"));
-  EXPECT_TRUE(desktop.opened.empty());
+  EXPECT_TRUE(desktop.opened().empty());
 }
 
 TEST_F(OpenItem, AFileIsDecryptedIntoThisUsersPrivateFolderAndHandedToTheDesktop) {
@@ -133,6 +175,81 @@ TEST_F(OpenItem, AFileIsDecryptedIntoThisUsersPrivateFolderAndHandedToTheDesktop
   EXPECT_EQ(decryption.queued, 1);
   EXPECT_EQ(decryption.done, 1);
   EXPECT_EQ(decryption.bytesDone, fs::file_size(source));
+}
+
+// xdg-open tells what QDesktopServices does not: that no application opens
+// the type. The user may then save a copy where they choose, owner-only.
+TEST_F(OpenItem, WithoutAnApplicationForTheTypeACopyCanBeSavedWhereTheUserChooses) {
+  bind_home();
+  const std::string content = "plans in a format nothing here reads\n";
+  encrypt_into_home("plan.odd", content);
+  const fs::path chosen = temp_.path() / "chosen" / "my plan.odd";
+  fs::create_directories(chosen.parent_path());
+
+  DesktopStandIn desktop(temp_.path(), 3);
+  std::string offer;
+  when_shown<QMessageBox>([&](QMessageBox* box) {
+    offer = box->text().toStdString();
+    when_shown<QFileDialog>([&](QFileDialog* files) {
+      files->selectFile(QString::fromStdString(chosen.string()));
+      static_cast<QDialog*>(files)->accept();
+    });
+    for (QAbstractButton* button : box->buttons())
+      if (button->text() == "Save a copy\u2026") button->click();
+  });
+  ::umask(0);
+  dialog().OpenItem("plan.odd");
+  const std::vector<QUrl> opened = desktop.wait_for(1);
+  ASSERT_EQ(opened.size(), 1u);
+  const fs::path copy = opened[0].toLocalFile().toStdString();
+  EXPECT_TRUE(wait_for_log("ERROR: no application is set up to open " + copy.string())) << log_text();
+  ASSERT_TRUE(wait_until([&] { return fs::exists(chosen); })) << log_text();
+  EXPECT_EQ(offer, "No application is set up to open plan.odd.");
+  EXPECT_EQ(readFile(chosen), content);
+  EXPECT_EQ(mode_of(chosen), 0600u);
+  EXPECT_EQ(fs::directory_iterator(chosen.parent_path())->path(), chosen) << "a temporary file was left";
+  EXPECT_TRUE(wait_for_log("Saved a copy of plan.odd as " + chosen.string()));
+}
+
+// A desktop that opens the copy asks nothing; one that fails otherwise says
+// so and offers the other ways too.
+TEST_F(OpenItem, EveryAnswerButSuccessAsksWhatToDoInstead) {
+  bind_home();
+  encrypt_into_home("plan.txt", "plain");
+  const struct {
+    int status;
+    std::string logged;  // nothing for none
+    std::string asked;   // nothing for no question
+  } answers[] = {
+      {0, "", ""},
+      {4, "Execute of ", "The desktop could not open plan.txt."},
+      {3, "ERROR: no application is set up to open ", "No application is set up to open plan.txt."},
+  };
+  // Notes every question and answers it with Cancel.
+  std::vector<std::string> questions;
+  QTimer watch;
+  watch.setInterval(5);
+  QObject::connect(&watch, &QTimer::timeout, [&questions] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) return;
+    questions.push_back(box->text().toStdString());
+    box->reject();
+  });
+  watch.start();
+  for (const auto& [status, logged, asked] : answers) {
+    questions.clear();
+    DesktopStandIn desktop(temp_.path(), status);
+    dialog().OpenItem("plan.txt");
+    ASSERT_EQ(desktop.wait_for(1).size(), 1u);
+    if (asked.empty()) {
+      QTest::qWait(200);
+      EXPECT_TRUE(questions.empty()) << status;
+      continue;
+    }
+    EXPECT_TRUE(wait_until([&] { return !questions.empty(); })) << status;
+    EXPECT_EQ(questions, std::vector<std::string>{asked});
+    EXPECT_TRUE(wait_for_log(logged)) << log_text();
+  }
 }
 
 TEST_F(OpenItem, CopiesOfFilesOfOneNameNeverMeet) {
@@ -219,11 +336,11 @@ TEST_F(OpenItem, NamesThatAreNotUtf8AreEncryptedAndOpenedByTheirBytes) {
   FileView& view = dialog().fileView();
   view.currentView()->selectionModel()->select(file_model().index(0, NameColumn),
                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-  DesktopStandIn desktop;
+  DesktopStandIn desktop(temp_.path());
   emit view.openRequested();
-  ASSERT_EQ(desktop.opened.size(), 1u) << log_text();
-  const fs::path copy =
-      QByteArray::fromPercentEncoding(desktop.opened[0].path(QUrl::FullyEncoded).toLatin1()).toStdString();
+  const std::vector<QUrl> opened = desktop.wait_for(1);
+  ASSERT_EQ(opened.size(), 1u) << log_text();
+  const fs::path copy = QByteArray::fromPercentEncoding(opened[0].path(QUrl::FullyEncoded).toLatin1()).toStdString();
   EXPECT_EQ(copy.filename(), name);
   EXPECT_EQ(copy.parent_path().parent_path(), copy_folder());
   EXPECT_EQ(readFile(copy), content);
@@ -242,10 +359,10 @@ TEST_F(OpenItem, NamesThatAreNotUtf8AreEncryptedAndOpenedByTheirBytes) {
 TEST_F(OpenItem, AFileThatDoesNotDecryptIsReported) {
   bind_home();
   writeFile(home() / "broken.txt", std::string(64, 'a'));
-  DesktopStandIn desktop;
+  DesktopStandIn desktop(temp_.path());
   dialog().OpenItem("broken.txt");
   EXPECT_TRUE(wait_for_log(fmt::format("Decrypt of {} FAILED!", (fs::path(folder_) / "broken.txt").string())));
-  EXPECT_TRUE(desktop.opened.empty());
+  EXPECT_TRUE(desktop.opened().empty());
   EXPECT_EQ(context().progress.counts(WorkKind::Decryption).failed, 1);
 }
 
@@ -256,13 +373,13 @@ TEST_F(OpenItem, AFileBehindALinkThatLeavesTheDriveIsNotDecrypted) {
   fs::rename(home() / "plan.txt", outside);
   fs::create_symlink(outside, home() / "plan.txt");
 
-  DesktopStandIn desktop;
+  DesktopStandIn desktop(temp_.path());
   dialog().OpenItem("plan.txt");
   const fs::path source = fs::path(folder_) / "plan.txt";
   EXPECT_TRUE(wait_for_log(fmt::format("ERROR: {} leads out of the drive", source.string())));
   EXPECT_TRUE(wait_for_log(fmt::format("Decrypt of {} FAILED!", source.string())));
   EXPECT_FALSE(fs::exists(copy_folder() / "plan.txt"));
-  EXPECT_TRUE(desktop.opened.empty());
+  EXPECT_TRUE(desktop.opened().empty());
 }
 
 TEST_F(OpenItem, AFolderIsOpenedInTheWindow) {
@@ -294,5 +411,3 @@ TEST_F(OpenItem, DoubleClickOpensTheFirstSelectedRow) {
 
 }  // namespace
 }  // namespace morva::test
-
-#include "open_item_test.moc"

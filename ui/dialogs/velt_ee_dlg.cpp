@@ -4,7 +4,9 @@
 #include <string.h>
 
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPainter>
@@ -96,7 +98,7 @@ VeltEEDlg::VeltEEDlg(QWidget* parent, ServiceContext& context, const KeypicView&
   iconPosition = dialog_keypic_icon_position(units);
   pcg32 pins = randomPinGenerator();
   pinText = nextRandomPin(pins);
-  chooseSavePath = [this](const std::string& proposedName) { return askSavePath(proposedName); };
+  chooseSavePath = [this](const std::string& proposedPath) { return askSavePath(proposedPath); };
 
   showMembers();
   pinEdit_->setFocus();
@@ -149,8 +151,9 @@ void VeltEEDlg::OnBnClickedHarvest() {
 
 void VeltEEDlg::OnBnClickedSaveKeys() {
   if (keyCount == 0) return;
+  const std::string proposedName = fmt::format("{}_{}_{}.txt", keypicName, ModeNames.at(keyModeIndex), keyCount);
   const std::optional<std::string> path =
-      chooseSavePath(fmt::format("{}_{}_{}.txt", keypicName, ModeNames.at(keyModeIndex), keyCount));
+      chooseSavePath((std::filesystem::path(QDir::homePath().toStdString()) / proposedName).string());
   if (!path) return;
   SecretBytes text;
   text.reserve(keyCount * (2 * KeyBytes + 1));
@@ -168,7 +171,9 @@ void VeltEEDlg::OnBnClickedSaveKeys() {
     file.commit();
   } catch (const std::exception& error) {
     appendOutput(std::string(error.what()) + "\n");
+    return;
   }
+  appendOutput(fmt::format("Saved {} keys to {}\n", keyCount, *path));
 }
 
 void VeltEEDlg::appendOutput(const std::string& text) {
@@ -177,11 +182,13 @@ void VeltEEDlg::appendOutput(const std::string& text) {
   output_->verticalScrollBar()->setValue(output_->verticalScrollBar()->maximum());
 }
 
-std::optional<std::string> VeltEEDlg::askSavePath(const std::string& proposedName) {
+std::optional<std::string> VeltEEDlg::askSavePath(const std::string& proposedPath) {
   QFileDialog dialog(this);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix("txt");
-  dialog.selectFile(QString::fromStdString(proposedName));
+  const QString proposed = QString::fromStdString(proposedPath);
+  dialog.setDirectory(QFileInfo(proposed).absolutePath());
+  dialog.selectFile(proposed);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return dialog.selectedFiles().first().toStdString();
 }

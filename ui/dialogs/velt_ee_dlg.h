@@ -27,9 +27,10 @@ struct ServiceContext;
 
 class VeltEEDlg : public QDialog {
  public:
-  // Asks where to save the keys, offering the proposed file name; nothing
-  // when the user cancels.
-  using SavePathChooser = std::function<std::optional<std::string>(const std::string& proposedName)>;
+  // Asks where to save the keys, offering the proposed path: the proposed
+  // file name in the user's home folder, since keys in clear do not belong in
+  // the drive. Nothing when the user cancels.
+  using SavePathChooser = std::function<std::optional<std::string>(const std::string& proposedPath)>;
 
   // The thumbnail is the keypic's image in the keypic view's image list.
   VeltEEDlg(QWidget* parent, ServiceContext& context, const KeypicView& keypics, std::string keypicName);
@@ -38,7 +39,8 @@ class VeltEEDlg : public QDialog {
   // reports; the keys of a successful harvest replace the kept ones.
   void OnBnClickedHarvest();
   // Writes the kept keys, one line of lowercase hexadecimal digits each,
-  // to the file the user chooses; the file appears whole or not at all.
+  // to the file the user chooses; the file appears whole or not at all, and
+  // the output pane tells where it went.
   void OnBnClickedSaveKeys();
   // Appends the text at the end of the output pane and scrolls to it.
   void appendOutput(const std::string& text);
@@ -69,7 +71,7 @@ class VeltEEDlg : public QDialog {
   // Moves the controls' values into the members, and back.
   void takeControls();
   void showMembers();
-  std::optional<std::string> askSavePath(const std::string& proposedName);
+  std::optional<std::string> askSavePath(const std::string& proposedPath);
 
   const KeypicView& keypics_;
   PinEdit* pinEdit_;

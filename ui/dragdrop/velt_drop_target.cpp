@@ -25,27 +25,39 @@ struct DragKeys {
   bool right;
 };
 
+// A file manager that offers only to move is dragging with Shift held.
+bool offers_move_only(const QDropEvent& event) { return !(event.possibleActions() & Qt::CopyAction); }
+
 DragKeys drag_keys(const QDropEvent& event) {
   const Qt::MouseButtons buttons = event.buttons();
   const bool noButton = !(buttons & (Qt::LeftButton | Qt::RightButton));
   return DragKeys{(buttons & Qt::LeftButton) || noButton,
-                  (buttons & Qt::RightButton) || (event.modifiers() & Qt::ShiftModifier)};
+                  (buttons & Qt::RightButton) || (event.modifiers() & Qt::ShiftModifier) || offers_move_only(event)};
 }
 
-// Files from the desktop that may be copied; never a drag out of this
-// program's own views.
+// Files from the desktop that may be copied, even where only a move is
+// offered; never a drag out of this program's own views.
 bool offers_files_to_copy(const QDropEvent& event) {
-  return event.source() == nullptr && (event.possibleActions() & Qt::CopyAction) && event.mimeData() &&
-         offers_local_files(*event.mimeData());
+  return event.source() == nullptr && (event.possibleActions() & (Qt::CopyAction | Qt::MoveAction)) &&
+         event.mimeData() && offers_local_files(*event.mimeData());
 }
 
+// Every accepted drag is a copy: the source is never removed. Where only a
+// move is offered, the drag is accepted as the source proposes, or it could
+// not be dropped at all; the drop itself then reports no action, so that
+// the source has no move to finish by deleting its file.
 void answer(QDropEvent& event, bool copy) {
-  if (copy) {
-    event.setDropAction(Qt::CopyAction);
-    event.accept();
-  } else {
+  if (!copy) {
     event.ignore();
+    return;
   }
+  if (!offers_move_only(event))
+    event.setDropAction(Qt::CopyAction);
+  else if (event.type() == QEvent::Drop)
+    event.setDropAction(Qt::IgnoreAction);
+  else
+    event.setDropAction(event.proposedAction());
+  event.accept();
 }
 
 // Whether a row of the view is named so; a widget without rows shows no

@@ -24,7 +24,9 @@
 //
 // Desktops often report no button for a drag that comes from another
 // program: no button counts as the left one. Shift held counts as the right
-// button, so that copying as stored is always within reach. The kind of a
+// button, so that copying as stored is always within reach, and so does a
+// drag that offers only a move (what a file manager offers with Shift held):
+// it is taken as a copy, and its source is never removed. The kind of a
 // drop onto the file view is settled as the drag enters.
 
 #include <QObject>

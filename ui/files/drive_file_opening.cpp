@@ -2,19 +2,17 @@
 
 #include <fmt/format.h>
 
-#include <QDesktopServices>
-
 #include "engine/key_engine.h"
 #include "services/bindings.h"
 #include "services/decryption.h"
 #include "services/service_context.h"
 #include "services/service_log.h"
-#include "ui/files/file_urls.h"
+#include "ui/files/desktop_opening.h"
 #include "ui/files/private_temp_folder.h"
 
 namespace morva {
 
-void open_drive_file(ServiceContext& context, const std::filesystem::path& source) {
+void open_drive_file(ServiceContext& context, const std::filesystem::path& source, QWidget* parent) {
   if (!find_binding(context, std::filesystem::current_path().string(), true).found) {
     publish_log("ERROR: no valid binding available for decrypt!");
     return;
@@ -33,7 +31,7 @@ void open_drive_file(ServiceContext& context, const std::filesystem::path& sourc
   }
   handOut.record_handed_out();
   publish_log(fmt::format("Decrypted {} -> {}!", source.string(), copy.string()));
-  if (!QDesktopServices::openUrl(file_url(copy))) publish_log(fmt::format("Execute of {} FAILED!", copy.string()));
+  open_on_desktop(copy, parent);
 }
 
 }  // namespace morva

@@ -92,6 +92,9 @@ std::unique_ptr<QMenu> file_area_menu(QWidget* owner, const FileAreaState& state
   menu->addSeparator();
   if (state.belowHome) add_item(*menu, "Leave Folder", LeaveFolder);
   add_item(*menu, "New Folder", NewFolder);
+  // Copying in as stored without a drag, for desktops that cannot drag with
+  // the right button or Shift.
+  add_item(*menu, "Import stored files\u2026", ImportStoredFiles);
   menu->addSeparator();
   add_item(*menu, "Properties", Properties);
   return menu;

@@ -44,6 +44,7 @@ enum Command : int {
   LeaveFolder = 29,
   NewFolder = 30,
   Properties = 31,
+  ImportStoredFiles = 32,
 };
 }  // namespace file_area
 
@@ -71,7 +72,8 @@ std::unique_ptr<QMenu> keypic_area_menu(QWidget* owner, std::size_t clipboardEnt
 // keypic; "Add to Clipboard", "Delete" and "Properties" always.
 std::unique_ptr<QMenu> keypic_row_menu(QWidget* owner, std::size_t selectedKeypics);
 // "View", "Sort by", "Refresh", "Expert", "Leave Folder" below the home
-// folder, "New Folder" and "Properties", with the state's check marks.
+// folder, "New Folder", "Import stored files..." and "Properties", with the
+// state's check marks.
 std::unique_ptr<QMenu> file_area_menu(QWidget* owner, const FileAreaState& state);
 // "Open" (the default) for exactly one selected row; "Delete" and
 // "Properties" always.

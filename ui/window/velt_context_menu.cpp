@@ -192,6 +192,8 @@ void VeltDlg::OnFileAreaCommand(int command) {
     showFolder(fs::current_path().parent_path());
   } else if (command == NewFolder) {
     StartNewFolderNaming();
+  } else if (command == file_area::ImportStoredFiles) {
+    ImportStoredFiles();
   } else if (command == Properties) {
     if (const std::vector<std::string> names = fileView_->names(); !names.empty())
       VeltProperties2Dlg(this, names, PropertiesKind::FileView).exec();

@@ -201,7 +201,7 @@ void VeltDlg::OpenItem(const std::string& name) {
     const std::filesystem::path current = std::filesystem::current_path();
     const std::filesystem::path entry = current / name;
     if (!std::filesystem::is_directory(examine(entry))) {
-      open_drive_file(context_, entry);
+      open_drive_file(context_, entry, this);
       return;
     }
     const std::filesystem::path relative = relative_to_home(entry, context_.homePath);

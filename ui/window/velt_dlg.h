@@ -86,6 +86,9 @@ class VeltDlg : public QDialog {
   void OnLvnColumnclickFileView(std::int32_t column);
   // Adds a "New folder" row and lets the user name the folder.
   void StartNewFolderNaming();
+  // Asks for files and copies them into the folder shown as they are
+  // stored, as a copy drop does.
+  void ImportStoredFiles();
   void SetViewMode(std::int32_t mode);
   // Drags out of the file view (see velt_drag_source.h): with the left
   // button decrypted, which needs a valid binding; with the right button

@@ -1,0 +1,20 @@
+#pragma once
+
+// Whether a picture has pixels enough to be a keypic for the file
+// operations as the settings stand: the number of keys to harvest and the
+// harvest mode decide how many it needs.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace morva {
+
+struct ServiceContext;
+
+// "too few pixels for <keys> keys (its <pixels> pixels give <allowed>
+// <mode> keys)" for a picture too small for what the file operations
+// harvest now; nothing for one that will do.
+std::optional<std::string> too_few_pixels(const ServiceContext& context, std::uint64_t pixelCount);
+
+}  // namespace morva

@@ -1,0 +1,115 @@
+#include "ui/files/desktop_opening.h"
+
+#include <fmt/format.h>
+
+#include <QDir>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <algorithm>
+#include <vector>
+
+#include "engine/file_io.h"
+#include "services/service_log.h"
+#include "ui/files/file_urls.h"
+#include "ui/window/reporting_failures.h"
+
+namespace morva {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// xdg-open's status when no application is set up for the file's type.
+constexpr int NoApplication = 3;
+
+QString path_text(const fs::path& path) { return QString::fromStdString(path.string()); }
+
+void report_execute_failure(const fs::path& copy) { publish_log(fmt::format("Execute of {} FAILED!", copy.string())); }
+
+// The program the user names, with its own arguments, started on the copy.
+void open_with_program(const fs::path& copy, QWidget* parent) {
+  bool chosen = false;
+  const QString command =
+      QInputDialog::getText(parent, "Open with", QString("Program to open %1 with:").arg(path_text(copy.filename())),
+                            QLineEdit::Normal, {}, &chosen);
+  QStringList words = QProcess::splitCommand(command);
+  if (!chosen || words.isEmpty()) return;
+  const QString program = words.takeFirst();
+  words.append(path_text(copy));
+  if (!QProcess::startDetached(program, words)) report_execute_failure(copy);
+}
+
+// A copy where the user chooses: it appears whole or not at all, readable
+// by the user only, as the decrypted copy is.
+void save_copy(const fs::path& copy, QWidget* parent) {
+  QFileDialog dialog(parent, "Save a copy");
+  dialog.setObjectName("saveCopyDialog");
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setDirectory(QDir::homePath());
+  dialog.selectFile(QDir(QDir::homePath()).filePath(path_text(copy.filename())));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  const std::string target = dialog.selectedFiles().first().toStdString();
+  reporting_failures([&] {
+    FileSource source(copy.string());
+    AtomicFileWriter out(target);
+    std::vector<std::uint8_t> chunk(std::size_t{1} << 20);
+    while (source.remaining() > 0) {
+      const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), source.remaining()));
+      source.read(chunk.data(), size);
+      out.write(chunk.data(), size);
+    }
+    out.commit();
+    publish_log(fmt::format("Saved a copy of {} as {}", copy.filename().string(), target));
+  });
+}
+
+// Why the desktop did not open the copy, as the user reads it.
+void offer_other_ways(const fs::path& copy, const QString& why, QWidget* parent) {
+  QMessageBox box(QMessageBox::Information, "MorvaDrive", why.arg(path_text(copy.filename())), QMessageBox::NoButton,
+                  parent);
+  QPushButton* openWith = box.addButton("Open with\u2026", QMessageBox::AcceptRole);
+  QPushButton* save = box.addButton("Save a copy\u2026", QMessageBox::AcceptRole);
+  box.addButton(QMessageBox::Cancel);
+  box.exec();
+  if (box.clickedButton() == openWith)
+    open_with_program(copy, parent);
+  else if (box.clickedButton() == save)
+    save_copy(copy, parent);
+}
+
+}  // namespace
+
+std::string& desktop_open_program() {
+  static std::string program = "xdg-open";
+  return program;
+}
+
+void open_on_desktop(const fs::path& copy, QWidget* parent) {
+  auto* process = new QProcess(parent);
+  // A desktop that cannot open the copy, for whatever reason, still leaves the user other ways to it.
+  const auto failed = [copy, parent] {
+    report_execute_failure(copy);
+    offer_other_ways(copy, "The desktop could not open %1.", parent);
+  };
+  QObject::connect(process, &QProcess::errorOccurred, process, [process, failed](QProcess::ProcessError error) {
+    if (error != QProcess::FailedToStart) return;  // a crash also ends in finished
+    process->deleteLater();
+    failed();
+  });
+  QObject::connect(process, &QProcess::finished, process,
+                   [process, copy, parent, failed](int status, QProcess::ExitStatus how) {
+                     process->deleteLater();
+                     if (how == QProcess::NormalExit && status == 0) return;
+                     if (how != QProcess::NormalExit || status != NoApplication) return failed();
+                     publish_log(fmt::format("ERROR: no application is set up to open {}", copy.string()));
+                     offer_other_ways(copy, "No application is set up to open %1.", parent);
+                   });
+  // As a URL, so that a name that is not UTF-8 keeps its bytes.
+  process->start(QString::fromStdString(desktop_open_program()), {file_url(copy).toString(QUrl::FullyEncoded)});
+}
+
+}  // namespace morva
