@@ -20,6 +20,10 @@ void MainWindowOperations::InsertFileItems(const std::vector<ListedEntry>& entri
   for (const ListedEntry& entry : entries) InsertFileItem(entry.path, entry.isFolder);
 }
 
+void MainWindowOperations::RemoveFileItems(const std::vector<std::filesystem::path>& entries) {
+  for (const std::filesystem::path& entry : entries) RemoveFileItem(entry);
+}
+
 void set_main_window(std::shared_ptr<MainWindowOperations> window) {
   std::shared_ptr<MainWindowOperations> previous;
   {

@@ -77,6 +77,8 @@ class MainWindowOperations {
   virtual void InsertFileItems(const std::vector<ListedEntry>& entries);
   // Removes the entry's row when its parent is the current directory.
   virtual void RemoveFileItem(const std::filesystem::path& entry) = 0;
+  // RemoveFileItem for each entry in turn, in one call.
+  virtual void RemoveFileItems(const std::vector<std::filesystem::path>& entries);
   virtual void SortFileView(std::int32_t column, bool descending) = 0;
   virtual SortState GetSortState() = 0;
   // Suspends (false) and resumes (true) repainting of the file view.

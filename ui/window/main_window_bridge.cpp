@@ -81,6 +81,10 @@ void MainWindowBridge::RemoveFileItem(const std::filesystem::path& entry) {
   on_window([&](VeltDlg& window) { window.RemoveFileItem(entry); });
 }
 
+void MainWindowBridge::RemoveFileItems(const std::vector<std::filesystem::path>& entries) {
+  on_window([&](VeltDlg& window) { window.RemoveFileItems(entries); });
+}
+
 void MainWindowBridge::SortFileView(std::int32_t column, bool descending) {
   on_window([&](VeltDlg& window) { window.SortFileView(column, descending); });
 }

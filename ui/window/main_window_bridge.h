@@ -28,6 +28,7 @@ class MainWindowBridge : public MainWindowOperations {
   std::int32_t InsertFileItem(const std::filesystem::path& entry, bool isFolder) override;
   void InsertFileItems(const std::vector<ListedEntry>& entries) override;
   void RemoveFileItem(const std::filesystem::path& entry) override;
+  void RemoveFileItems(const std::vector<std::filesystem::path>& entries) override;
   void SortFileView(std::int32_t column, bool descending) override;
   SortState GetSortState() override;
   void SetFileViewRedraw(bool on) override;
