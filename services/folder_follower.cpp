@@ -45,9 +45,10 @@ void follow_entries(const ServiceContext& context, const FolderChanges& changes,
       if (shown->inTree) treeFolders.push_back(entry);
     }
   }
-  if (!gone.empty()) window.RemoveFileItems(gone);
-  for (const fs::path& entry : gone)
-    if (const TreeItem item = window.FindTreeItem(entry); item != TreeItem::None) window.DeleteTreeItem(item);
+  if (!gone.empty()) {
+    window.RemoveFileItems(gone);
+    window.DeleteTreeItems(gone);
+  }
   if (!treeFolders.empty()) window.EnsureTreeItems(treeFolders);
   if (!rows.empty()) window.InsertFileItems(rows);
 }

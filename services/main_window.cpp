@@ -16,6 +16,11 @@ void MainWindowOperations::EnsureTreeItems(const std::vector<std::filesystem::pa
   for (const std::filesystem::path& folder : folders) EnsureTreeItem(folder);
 }
 
+void MainWindowOperations::DeleteTreeItems(const std::vector<std::filesystem::path>& folders) {
+  for (const std::filesystem::path& folder : folders)
+    if (const TreeItem item = FindTreeItem(folder); item != TreeItem::None) DeleteTreeItem(item);
+}
+
 void MainWindowOperations::InsertFileItems(const std::vector<ListedEntry>& entries) {
   for (const ListedEntry& entry : entries) InsertFileItem(entry.path, entry.isFolder);
 }

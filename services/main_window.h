@@ -67,6 +67,9 @@ class MainWindowOperations {
   virtual void EnsureTreeItems(const std::vector<std::filesystem::path>& folders);
   // Removes the item with its subtree and repaints the tree.
   virtual void DeleteTreeItem(TreeItem item) = 0;
+  // Removes the items of those folders that have one, with their subtrees,
+  // in one call.
+  virtual void DeleteTreeItems(const std::vector<std::filesystem::path>& folders);
 
   // Inserts a row for the entry at the top of the file view, out of sort
   // order; returns its row index.

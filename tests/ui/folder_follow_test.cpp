@@ -30,6 +30,7 @@ class FolderFollow : public UiTest {
 };
 
 TEST_F(FolderFollow, ABurstFromAnotherProgramComesInAsOneBatchAndGoesTheSameWay) {
+  make_drive_folder(".");
   writeFile(home() / "kept.txt", "x");
   start_and_open_home(1);
   int insertions = 0;
@@ -53,7 +54,10 @@ TEST_F(FolderFollow, ABurstFromAnotherProgramComesInAsOneBatchAndGoesTheSameWay)
 }
 
 TEST_F(FolderFollow, WhatTheProgramChangesItselfShowsOnce) {
-  start_and_open_home();
+  // A row to wait for, so that the listing is done before the changes.
+  make_drive_folder(".");
+  writeFile(home() / "listed", "x");
+  start_and_open_home(1);
   const std::string current = fs::current_path().string();
   rms::publish_group({rms::Event("FolderNew1", current), rms::Event("FolderNew2", "Photos")});
   ASSERT_TRUE(wait_until([&] { return rows_named("Photos") == 1; }));
@@ -63,7 +67,7 @@ TEST_F(FolderFollow, WhatTheProgramChangesItselfShowsOnce) {
   ASSERT_TRUE(wait_until([&] { return rows_named("marker") == 1; })) << log_text();
   EXPECT_EQ(rows_named("Photos"), 1);
   EXPECT_EQ(tree_children_named("Photos"), 1);
-  EXPECT_EQ(file_rows(), 2);
+  EXPECT_EQ(file_rows(), 3);
 }
 
 }  // namespace

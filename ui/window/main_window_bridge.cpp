@@ -51,6 +51,13 @@ void MainWindowBridge::DeleteTreeItem(TreeItem item) {
   on_window([&](VeltDlg& window) { window.DeleteTreeItem(item); });
 }
 
+void MainWindowBridge::DeleteTreeItems(const std::vector<std::filesystem::path>& folders) {
+  on_window([&](VeltDlg& window) {
+    for (const std::filesystem::path& folder : folders)
+      if (const TreeItem item = window.FindTreeItem(folder); item != TreeItem::None) window.DeleteTreeItem(item);
+  });
+}
+
 std::int32_t MainWindowBridge::InsertFileItem(const std::filesystem::path& entry, bool isFolder) {
   // The entry is read on the calling thread, so that a slow disk stalls
   // the worker rather than the window.

@@ -25,6 +25,7 @@ class MainWindowBridge : public MainWindowOperations {
   void EnsureTreeItems(const std::vector<std::filesystem::path>& folders) override;
   TreeItem FindTreeItem(const std::filesystem::path& folder) override;
   void DeleteTreeItem(TreeItem item) override;
+  void DeleteTreeItems(const std::vector<std::filesystem::path>& folders) override;
   std::int32_t InsertFileItem(const std::filesystem::path& entry, bool isFolder) override;
   void InsertFileItems(const std::vector<ListedEntry>& entries) override;
   void RemoveFileItem(const std::filesystem::path& entry) override;
