@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <vector>
@@ -50,6 +51,9 @@ void follow_entries(const ServiceContext& context, const FolderChanges& changes,
     window.DeleteTreeItems(gone);
   }
   if (!treeFolders.empty()) window.EnsureTreeItems(treeFolders);
+  // Each row goes on top of the one before: reversed, the new rows read in
+  // name order at the top of the view.
+  std::reverse(rows.begin(), rows.end());
   if (!rows.empty()) window.InsertFileItems(rows);
 }
 
