@@ -367,7 +367,7 @@ TEST_F(ContextMenus, KeysToHarvestSetsThePoolSizeAndChecksOneItem) {
   for (const auto& choice : choices) {
     dialog().OnMenuCommand(MenuPlace::FileArea, choice.command);
     EXPECT_EQ(keyPoolSize, choice.poolSize);
-    EXPECT_EQ(checked(), (Texts{"Icon", "Name", "Ascending", "AES256", "lowxor", choice.item, "Verbose Logging"}));
+    EXPECT_EQ(checked(), (Texts{"Icon", "Name", "Ascending", "AES256", "lowxor", choice.item}));
   }
 }
 
