@@ -63,13 +63,11 @@ void FolderChangeWatch::watch(const fs::path& folder) {
   folder_ = folder;
 }
 
-bool FolderChangeWatch::take_events(FolderChanges& changes) {
+void FolderChangeWatch::take_events(FolderChanges& changes) {
   alignas(inotify_event) std::array<char, 64 * 1024> buffer;
-  bool taken = false;
   for (;;) {
     const ssize_t length = read(notifications_, buffer.data(), buffer.size());
-    if (length <= 0) return taken;
-    taken = true;
+    if (length <= 0) return;
     std::lock_guard lock(mutex_);
     if (changes.folder != folder_) changes = FolderChanges{folder_, {}, {}, false};
     for (ssize_t offset = 0; offset < length;) {

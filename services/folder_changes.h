@@ -47,9 +47,8 @@ class FolderChangeWatch {
   std::optional<FolderChanges> next(std::stop_token stop, std::chrono::milliseconds gathering);
 
  private:
-  // Reads what the kernel has queued into the changes; false when nothing
-  // was queued.
-  bool take_events(FolderChanges& changes);
+  // Adds what the kernel has queued to the changes.
+  void take_events(FolderChanges& changes);
 
   int notifications_ = -1;
   // Signalled when stop is requested, to end a wait.
