@@ -11,9 +11,8 @@
 #include "services/drive_bounds.h"
 #include "services/drive_paths.h"
 #include "services/drive_removal.h"
-#include "services/keypic_icon_workers.h"
+#include "services/folder_listing.h"
 #include "services/main_window.h"
-#include "services/paced_requests.h"
 #include "services/service_context.h"
 #include "services/service_log.h"
 #include "services/worker_loop.h"
@@ -43,20 +42,8 @@ class FileViewRedrawOff {
 
 void list_keypics(ServiceContext& context, const fs::path& folder, MainWindowOperations* window) {
   if (window) window->ClearKeypicView();
-  for (const fs::path& keypic : checked::folder_entries(folder / ".keypics")) {
-    if (is_temporary_file(keypic) || checked::is_folder(keypic, "directory_entry::status")) continue;
-    if (const auto index = recorded_keypic_icon(context, keypic.string())) {
-      if (window) window->InsertKeypicItem(keypic, *index);
-    } else {
-      publish_request({rms::Event("KeyPicDecode", keypic.string()), rms::Event("KeyPicDecodeShadow", folder.string())});
-    }
-  }
-}
-
-// A link that leads out of the drive: the folder tree does not go there.
-bool leads_out_of_drive(const ServiceContext& context, const fs::directory_entry& entry) {
-  std::error_code error;
-  return entry.is_symlink(error) && !lies_within(entry.path(), context.homePath);
+  for (const fs::path& keypic : checked::folder_entries(folder / ".keypics"))
+    show_keypic(context, folder, keypic, window);
 }
 
 // Gathers listed entries and hands them to the file view, and sub-folders
@@ -66,10 +53,10 @@ class FileRowBatches {
  public:
   explicit FileRowBatches(MainWindowOperations& window) : window_(window) {}
 
-  void add(fs::path entry, bool isFolder, bool inTree) {
+  void add(const ShownEntry& entry) {
     if (batch_.empty()) started_ = std::chrono::steady_clock::now();
-    if (inTree) treeFolders_.push_back(entry);
-    batch_.push_back(ListedEntry{std::move(entry), isFolder});
+    if (entry.inTree) treeFolders_.push_back(entry.row.path);
+    batch_.push_back(entry.row);
     if (batch_.size() >= MaxEntries || std::chrono::steady_clock::now() - started_ >= MaxWait) flush();
   }
 
@@ -98,12 +85,8 @@ void list_entries(const ServiceContext& context, const fs::path& folder,
   FileRowBatches rows(*window);
   try {
     for (const fs::directory_entry& entry : checked::folder_entries(folder)) {
-      if (is_temporary_file(entry.path())) continue;
-      if (!checked::is_folder(entry, "directory_entry::status")) {
-        rows.add(entry.path(), false, false);
-      } else if (entry.path().filename() != ".keypics") {
-        rows.add(entry.path(), true, !leads_out_of_drive(context, entry));
-      }
+      if (const auto shown = shown_entry(context, entry.path(), checked::is_folder(entry, "directory_entry::status")))
+        rows.add(*shown);
     }
   } catch (...) {
     // The entries listed before the failure are shown, as they came.
@@ -123,6 +106,9 @@ void open_folder(ServiceContext& context, const std::string& folderText) {
   const fs::path folder = checked::canonical(folderText);
   require_inside_drive(context, folder, "not opened");
   checked::current_path(folder);
+  // Held while the views are filled: what other programs change meanwhile
+  // follows the listing.
+  const auto following = context.folderFollower.show(folder);
   publish_log(fmt::format("Opening {}", folder.string()));
   const auto window = main_window();
   if (window) window->EnsureTreeItem(folder);

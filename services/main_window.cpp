@@ -16,8 +16,17 @@ void MainWindowOperations::EnsureTreeItems(const std::vector<std::filesystem::pa
   for (const std::filesystem::path& folder : folders) EnsureTreeItem(folder);
 }
 
+void MainWindowOperations::DeleteTreeItems(const std::vector<std::filesystem::path>& folders) {
+  for (const std::filesystem::path& folder : folders)
+    if (const TreeItem item = FindTreeItem(folder); item != TreeItem::None) DeleteTreeItem(item);
+}
+
 void MainWindowOperations::InsertFileItems(const std::vector<ListedEntry>& entries) {
   for (const ListedEntry& entry : entries) InsertFileItem(entry.path, entry.isFolder);
+}
+
+void MainWindowOperations::RemoveFileItems(const std::vector<std::filesystem::path>& entries) {
+  for (const std::filesystem::path& entry : entries) RemoveFileItem(entry);
 }
 
 void set_main_window(std::shared_ptr<MainWindowOperations> window) {

@@ -67,6 +67,9 @@ class MainWindowOperations {
   virtual void EnsureTreeItems(const std::vector<std::filesystem::path>& folders);
   // Removes the item with its subtree and repaints the tree.
   virtual void DeleteTreeItem(TreeItem item) = 0;
+  // Removes the items of those folders that have one, with their subtrees,
+  // in one call.
+  virtual void DeleteTreeItems(const std::vector<std::filesystem::path>& folders);
 
   // Inserts a row for the entry at the top of the file view, out of sort
   // order; returns its row index.
@@ -77,6 +80,8 @@ class MainWindowOperations {
   virtual void InsertFileItems(const std::vector<ListedEntry>& entries);
   // Removes the entry's row when its parent is the current directory.
   virtual void RemoveFileItem(const std::filesystem::path& entry) = 0;
+  // RemoveFileItem for each entry in turn, in one call.
+  virtual void RemoveFileItems(const std::vector<std::filesystem::path>& entries);
   virtual void SortFileView(std::int32_t column, bool descending) = 0;
   virtual SortState GetSortState() = 0;
   // Suspends (false) and resumes (true) repainting of the file view.

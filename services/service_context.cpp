@@ -62,6 +62,8 @@ void start_services(ServiceContext& context, std::string_view homeFolder) {
   // event log receives what is removed.
   context.unfinishedFilesSweep = start_removing_unfinished_files(context.homePath);
   context.keyCache.start_sweeping([&context] { return ticks_since_1970(context.clock()); }, KeyCacheSweepPeriod);
+  // Before the folder-open worker, which tells it the folder shown.
+  context.folderFollower.start(context);
   for (std::size_t index = 0; index < SubscriptionCount; ++index)
     context.subscriptions[index].worker = std::jthread(table[index].worker, std::ref(context));
   context.dropHandOff.start(context);
@@ -69,6 +71,7 @@ void start_services(ServiceContext& context, std::string_view homeFolder) {
 
 void stop_services(ServiceContext& context) {
   context.dropHandOff.stop();
+  context.folderFollower.stop();
   for (Subscription& subscription : context.subscriptions) {
     subscription.worker.request_stop();
     rms::close(subscription.queue);
@@ -84,6 +87,7 @@ ServiceContext::~ServiceContext() {
   // They log and publish through the queues, which are released below.
   unfinishedFilesSweep = std::jthread();
   dropHandOff.join();
+  folderFollower.join();
   for (auto subscription = subscriptions.rbegin(); subscription != subscriptions.rend(); ++subscription) {
     subscription->worker = std::jthread();  // requests stop and joins
     rms::release(subscription->queue);

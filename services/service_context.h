@@ -28,6 +28,7 @@
 #include "engine/pixel_image.h"
 #include "services/bindings.h"
 #include "services/drop_hand_off.h"
+#include "services/folder_follower.h"
 #include "services/handed_out_files.h"
 #include "services/key_cache.h"
 #include "services/main_window.h"
@@ -57,7 +58,8 @@ struct ServiceContext {
   // Harvest mode 0..5: "lowxor", "pixelxor", "lowmerge", "product",
   // "colorcode", "simplepix".
   std::atomic<std::int32_t> harvestMode{0};
-  // Whether the event log traces every event, not only "Log" events.
+  // Whether the event log traces every event, not only "Log" events. The
+  // window sets the user's kept choice before the services start.
   std::atomic<bool> verboseLogging{true};
 
   // The home folder, absolute; set by start_services.
@@ -114,6 +116,8 @@ struct ServiceContext {
   std::array<RequestTickets, SubscriptionCount> requestTickets;
   // Drops on their way from the window to the workers.
   DropHandOff dropHandOff;
+  // The views following the folder shown as other programs change it.
+  FolderFollower folderFollower;
 
   // The current time for binding expiries and log lines. Tests replace it
   // before start_services.

@@ -147,6 +147,7 @@ TEST_F(BindingDialog, TakingThePinOverwritesTheEditsText) {
 
 TEST_F(BindingDialog, AnAcceptedPinBecomesTheFourBindingEvents) {
   start_with_keypic();
+  context().verboseLogging = true;
   const std::string folder = fs::current_path().string();
   for (const int choice : {0, 1, 2}) {
     BusRecorder recorder;
@@ -169,7 +170,7 @@ TEST_F(BindingDialog, AnAcceptedPinBecomesTheFourBindingEvents) {
   }
   ASSERT_TRUE(wait_for_log("Creating binding for PIN"));
   EXPECT_TRUE(wait_until([&] { return find_binding(context(), folder, true).found; }));
-  // Verbose logging, on from the start, traces the PIN's event masked.
+  // Verbose logging traces the PIN's event masked.
   EXPECT_TRUE(wait_for_log("AutoLOG: tag=KeyPicBind3 data=****** "));
   EXPECT_EQ(log_text().find("654321"), std::string::npos);
 }

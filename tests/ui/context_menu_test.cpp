@@ -323,7 +323,7 @@ TEST_F(ContextMenus, FileAreaMenuShowsTheSettingsAndItsCommandsChangeThem) {
                                                "    [ ] 3072",
                                                "    [ ] 4096",
                                                "    [ ] ALL available",
-                                               "  [x] Verbose Logging",
+                                               "  [ ] Verbose Logging",
                                                "-",
                                                "New Folder",
                                                "Import stored files\u2026",
@@ -331,8 +331,8 @@ TEST_F(ContextMenus, FileAreaMenuShowsTheSettingsAndItsCommandsChangeThem) {
                                                "Properties"}));
 
   for (const int command : {3, 7, 9, 15, 22, 27, 28}) dialog().OnMenuCommand(MenuPlace::FileArea, command);
-  EXPECT_EQ(checked(),
-            (Texts{"Details", "Size", "Descending", "AES256 -> XChaCha20Poly1305", "simplepix", "ALL available"}));
+  EXPECT_EQ(checked(), (Texts{"Details", "Size", "Descending", "AES256 -> XChaCha20Poly1305", "simplepix",
+                              "ALL available", "Verbose Logging"}));
   EXPECT_EQ(dialog().fileView().mode(), FileView::DetailsMode);
   EXPECT_EQ(dialog().GetSortState().column, SizeColumn);
   EXPECT_TRUE(dialog().GetSortState().descending);
@@ -340,24 +340,23 @@ TEST_F(ContextMenus, FileAreaMenuShowsTheSettingsAndItsCommandsChangeThem) {
   EXPECT_EQ(context().encryption, 2);
   EXPECT_EQ(context().harvestMode, 5);
   EXPECT_EQ(keyPoolSize, 0);
-  EXPECT_FALSE(context().verboseLogging);
+  EXPECT_TRUE(context().verboseLogging);
 
   for (const int command : {2, 14, 18, 28}) {
     dialog().OnMenuCommand(MenuPlace::FileArea, command);
   }
-  EXPECT_EQ(checked(),
-            (Texts{"List", "Size", "Descending", "XChaCha20Poly1305", "pixelxor", "ALL available", "Verbose Logging"}));
+  EXPECT_EQ(checked(), (Texts{"List", "Size", "Descending", "XChaCha20Poly1305", "pixelxor", "ALL available"}));
   EXPECT_EQ(dialog().fileView().mode(), FileView::ListMode);
   EXPECT_EQ(context().encryption, 1);
   EXPECT_EQ(context().harvestMode, 1);
-  EXPECT_TRUE(context().verboseLogging);
+  EXPECT_FALSE(context().verboseLogging);
 
   // Settings outside the menu's choices check nothing, except that any
   // pool size but the four counts reads as "ALL available".
   context().encryption = 3;
   context().harvestMode = -1;
   keyPoolSize = 5000;
-  EXPECT_EQ(checked(), (Texts{"List", "Size", "Descending", "ALL available", "Verbose Logging"}));
+  EXPECT_EQ(checked(), (Texts{"List", "Size", "Descending", "ALL available"}));
 }
 
 TEST_F(ContextMenus, KeysToHarvestSetsThePoolSizeAndChecksOneItem) {
@@ -370,7 +369,7 @@ TEST_F(ContextMenus, KeysToHarvestSetsThePoolSizeAndChecksOneItem) {
   for (const auto& choice : choices) {
     dialog().OnMenuCommand(MenuPlace::FileArea, choice.command);
     EXPECT_EQ(keyPoolSize, choice.poolSize);
-    EXPECT_EQ(checked(), (Texts{"Icon", "Name", "Ascending", "AES256", "lowxor", choice.item, "Verbose Logging"}));
+    EXPECT_EQ(checked(), (Texts{"Icon", "Name", "Ascending", "AES256", "lowxor", choice.item}));
   }
 }
 

@@ -139,21 +139,46 @@ TEST_F(FileViewBatches, RowsInBatchesEndAsRowsInsertedOneByOne) {
   }
 }
 
-TEST_F(FileViewBatches, RemovingANameTakesItsFirstRowOnly) {
+std::vector<FileViewEntry> entries_named(const Names& names, const std::string& size = "1") {
+  std::vector<FileRow> rows;
+  for (const std::string& name : names) rows.push_back(FileRow{name, {}, {}, size, false, {}, {}});
+  return entries_of(rows, 0, rows.size());
+}
+
+TEST_F(FileViewBatches, ANameArrivingAgainUpdatesItsRowInPlace) {
   FileView view(nullptr);
-  FileRow row;
-  for (const char* name : {"x", "y", "x", "z"}) {
-    row.name = name;
-    view.insertRows(entries_of({row}, 0, 1));
-  }
-  view.removeRow("x");
-  EXPECT_EQ(view.names(), (Names{"z", "y", "x"}));
+  view.insertRows(entries_named({"x", "y", "z"}));
+  select_rows(view, {1});
+  view.insertRows(entries_named({"y", "new", "x"}, "2"));
+  EXPECT_EQ(view.names(), (Names{"new", "z", "y", "x"}));
+  EXPECT_EQ(view.model().index(2, SizeColumn).data().toString(), "2");
+  EXPECT_EQ(view.model().index(1, SizeColumn).data().toString(), "1");
+  EXPECT_EQ(selected(view), (std::set<std::string>{"y"}));
+
+  // The row of a new folder being named is no listed entry: a folder of
+  // that name arriving meanwhile gets a row of its own.
+  FileViewModel model(nullptr);
+  model.insertAtTop(entries_named({"New folder"}), true);
+  model.insertAtTop(entries_named({"New folder"}));
+  model.insertAtTop(entries_named({"New folder"}, "2"));
+  ASSERT_EQ(model.rowCount(), 2);
+  EXPECT_TRUE(model.index(1, NameColumn).flags() & Qt::ItemIsEditable);
+  EXPECT_EQ(model.index(0, SizeColumn).data().toString(), "2");
+  model.removeNamed("New folder");
+  ASSERT_EQ(model.rowCount(), 1);
+  EXPECT_TRUE(model.index(0, NameColumn).flags() & Qt::ItemIsEditable);
+}
+
+TEST_F(FileViewBatches, RemovingNamesAtOnceTakesTheirRowsAndKeepsTheOthersSelected) {
+  FileView view(nullptr);
+  view.insertRows(entries_named({"j", "i", "h", "g", "f", "e", "d", "c", "b", "a"}));
+  select_rows(view, {0, 2, 3, 6, 9});
+  view.removeRows({"b", "d", "e", "missing", "j", "a"});
+  EXPECT_EQ(view.names(), (Names{"c", "f", "g", "h", "i"}));
+  EXPECT_EQ(selected(view), (std::set<std::string>{"c", "g"}));
+  view.removeRow("c");
   view.removeRow("missing");
-  view.removeRow("z");
-  EXPECT_EQ(view.names(), (Names{"y", "x"}));
-  view.removeRow("x");
-  view.removeRow("x");
-  EXPECT_EQ(view.names(), (Names{"y"}));
+  EXPECT_EQ(view.names(), (Names{"f", "g", "h", "i"}));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ui/dialogs/dialog_units.h"
+#include "ui/menus/context_menus.h"
 #include "ui_fixture.h"
 
 namespace morva::test {
@@ -19,7 +20,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono;
 using Texts = std::vector<std::string>;
 
-TEST_F(UiTest, StartsOnTheHomeFolderWithTheLocaleLineFirst) {
+TEST_F(UiTest, StartsOnTheHomeFolderWithAQuietLog) {
   start();
   EXPECT_EQ(dialog().windowTitle(), "MORVA\u2122 Drive: [.]");
   EXPECT_EQ(QCoreApplication::organizationName(), "MORVA IoT");
@@ -29,16 +30,35 @@ TEST_F(UiTest, StartsOnTheHomeFolderWithTheLocaleLineFirst) {
   EXPECT_EQ(dialog().fileView().mode(), FileView::IconMode);
   EXPECT_TRUE(fs::is_directory(home() / ".keypics"));
   EXPECT_EQ(fs::current_path(), fs::canonical(home()));
+  EXPECT_FALSE(context().verboseLogging);
 
+  ASSERT_TRUE(wait_for_log("Opening " + fs::canonical(home()).string()));
+  EXPECT_EQ(log_text().find("From std::numpunct"), std::string::npos) << log_text();
+  EXPECT_EQ(log_text().find("AutoLOG"), std::string::npos) << log_text();
+  ASSERT_TRUE(wait_until([&] { return dialog().folderTree().topLevelItemCount() == 1; }));
+  EXPECT_EQ(dialog().folderTree().topLevelItem(0)->text(0), "MorvaDrive");
+}
+
+TEST_F(UiTest, VerboseLoggingIsKeptBetweenRunsAndShowsTheStartUpDiagnostics) {
+  start();
+  dialog().OnMenuCommand(MenuPlace::FileArea, file_area::VerboseLogging);
+  EXPECT_TRUE(context().verboseLogging);
+  app_.reset();
+
+  start();
+  EXPECT_TRUE(context().verboseLogging);
   const std::string opening = "Opening " + fs::canonical(home()).string();
   ASSERT_TRUE(wait_for_log(opening));
   const std::string log = log_text();
   const std::size_t locale = log.find("From std::numpunct for locale=en_US.UTF-8: thousands_sep=','");
-  ASSERT_NE(locale, std::string::npos);
+  ASSERT_NE(locale, std::string::npos) << log;
   EXPECT_LT(locale, log.find("AutoLOG: tag=FolderOpen"));
   EXPECT_LT(locale, log.find(opening));
-  ASSERT_TRUE(wait_until([&] { return dialog().folderTree().topLevelItemCount() == 1; }));
-  EXPECT_EQ(dialog().folderTree().topLevelItem(0)->text(0), "MorvaDrive");
+
+  dialog().OnMenuCommand(MenuPlace::FileArea, file_area::VerboseLogging);
+  app_.reset();
+  start();
+  EXPECT_FALSE(context().verboseLogging);
 }
 
 // A home folder of three files and a drive folder with known sizes and

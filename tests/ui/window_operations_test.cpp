@@ -40,7 +40,8 @@ TEST_F(UiTest, WorkersOnManyThreadsAtOnceAllGetThrough) {
     workers.emplace_back([&, thread] {
       const IconImage icon = banded_icon(0xFF102030);
       for (int round = 0; round < Rounds; ++round) {
-        window->InsertFileItem(home() / "shared" / "note.txt", false);
+        // A name of its own: a name that has a row already updates it.
+        window->InsertFileItem(home() / "shared" / ("note" + std::to_string(thread * Rounds + round)), false);
         window->EnsureTreeItem(home() / "shared" / ("t" + std::to_string(thread)));
         window->AddKeypicIcon(icon, home() / ".keypics" / "k.png", false);
         window->AppendLogLine("line from a worker\n");

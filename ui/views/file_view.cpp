@@ -163,6 +163,8 @@ void FileView::pauseRepainting() {
 
 void FileView::removeRow(const std::string& name) { model_->removeNamed(name); }
 
+void FileView::removeRows(const std::vector<std::string>& names) { model_->removeNamed(names); }
+
 void FileView::sortRows(std::int32_t column, bool descending) {
   model_->sort(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
 }

@@ -47,6 +47,8 @@ class FileView : public QStackedWidget {
   void insertRows(std::vector<FileViewEntry> entries);
   // Removes the first row of that name, if any.
   void removeRow(const std::string& name);
+  // Removes the first row of each name, at once.
+  void removeRows(const std::vector<std::string>& names);
   // Sorts every row by the column's comparison; rows that compare equal
   // keep their order.
   void sortRows(std::int32_t column, bool descending);

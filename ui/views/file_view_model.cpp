@@ -114,6 +114,7 @@ void FileViewModel::sort(int column, Qt::SortOrder order) {
 }
 
 void FileViewModel::insertAtTop(std::vector<FileViewEntry> entries, bool editable) {
+  if (!editable) entries = updateNamedRows(std::move(entries));
   if (entries.empty()) return;
   beginInsertRows({}, 0, static_cast<int>(entries.size()) - 1);
   std::vector<std::unique_ptr<Row>> added;
@@ -127,25 +128,75 @@ void FileViewModel::insertAtTop(std::vector<FileViewEntry> entries, bool editabl
   endInsertRows();
 }
 
-void FileViewModel::removeNamed(const std::string& name) {
+FileViewModel::Row* FileViewModel::listedRowNamed(const std::string& name) {
   const auto [first, last] = rowsNamed_.equal_range(name);
-  if (first == last) return;
-  // Names repeat rarely: the first row among a few of one name.
-  const auto row = std::find_if(rows_.begin(), rows_.end(), [&, first = first, last = last](const auto& candidate) {
-    return std::any_of(first, last, [&](const auto& named) { return named.second == candidate.get(); });
-  });
-  removeAt(static_cast<int>(row - rows_.begin()));
+  const auto listed = std::find_if(first, last, [](const auto& named) { return !named.second->editable; });
+  return listed == last ? nullptr : listed->second;
+}
+
+std::vector<FileViewEntry> FileViewModel::updateNamedRows(std::vector<FileViewEntry> entries) {
+  // An entry that has a row already (it changed, or came twice: from the
+  // program that made it and from watching the folder) updates that row.
+  std::vector<FileViewEntry> newEntries;
+  bool updated = false;
+  for (FileViewEntry& entry : entries) {
+    Row* row = listedRowNamed(entry.row.name);
+    if (!row) {
+      newEntries.push_back(std::move(entry));
+      continue;
+    }
+    // The index holds a view of the row's name, which the update replaces.
+    const auto [first, last] = rowsNamed_.equal_range(entry.row.name);
+    rowsNamed_.erase(std::find_if(first, last, [&](const auto& named) { return named.second == row; }));
+    row->entry = std::move(entry);
+    rowsNamed_.emplace(row->entry.row.name, row);
+    updated = true;
+  }
+  // Finding each updated row's place would read every row; the views
+  // repaint only what they show anyway.
+  if (updated) emit dataChanged(index(0, 0), index(rowCount() - 1, FileViewColumnCount - 1));
+  return newEntries;
+}
+
+void FileViewModel::removeNamed(const std::string& name) { removeNamed(std::vector<std::string>{name}); }
+
+void FileViewModel::removeNamed(const std::vector<std::string>& names) {
+  // The first row of each name, found in one pass over the rows.
+  std::unordered_map<std::string_view, std::size_t> pending;
+  for (const std::string& name : names)
+    if (rowsNamed_.contains(name)) ++pending[name];
+  if (pending.empty()) return;
+  std::vector<int> doomed;
+  for (std::size_t row = 0; row < rows_.size() && doomed.size() < names.size(); ++row) {
+    const auto name = pending.find(rows_[row]->entry.row.name);
+    if (name == pending.end() || name->second == 0) continue;
+    --name->second;
+    doomed.push_back(static_cast<int>(row));
+  }
+  // Runs of neighbouring rows go together, from the bottom up so that the
+  // rows above keep their places.
+  for (auto end = doomed.rbegin(); end != doomed.rend();) {
+    auto first = end;
+    while (std::next(first) != doomed.rend() && *std::next(first) == *first - 1) ++first;
+    removeRun(*first, *end);
+    end = std::next(first);
+  }
+}
+
+void FileViewModel::removeRun(int first, int last) {
+  beginRemoveRows({}, first, last);
+  for (auto place = rows_.begin() + first; place != rows_.begin() + last + 1; ++place) {
+    const auto [firstNamed, lastNamed] = rowsNamed_.equal_range((*place)->entry.row.name);
+    rowsNamed_.erase(
+        std::find_if(firstNamed, lastNamed, [&](const auto& named) { return named.second == place->get(); }));
+    if ((*place)->editable) --editableRows_;
+  }
+  rows_.erase(rows_.begin() + first, rows_.begin() + last + 1);
+  endRemoveRows();
 }
 
 void FileViewModel::removeAt(int row) {
-  if (row < 0 || row >= rowCount()) return;
-  const auto place = rows_.begin() + row;
-  beginRemoveRows({}, row, row);
-  const auto [first, last] = rowsNamed_.equal_range((*place)->entry.row.name);
-  rowsNamed_.erase(std::find_if(first, last, [&](const auto& named) { return named.second == place->get(); }));
-  if ((*place)->editable) --editableRows_;
-  rows_.erase(place);
-  endRemoveRows();
+  if (row >= 0 && row < rowCount()) removeRun(row, row);
 }
 
 void FileViewModel::clear() {

@@ -46,10 +46,14 @@ class FileViewModel : public QAbstractTableModel {
   void sort(int column, Qt::SortOrder order) override;
 
   // Inserts the entries at the top as one insertion, in the order that
-  // inserting each at the top in turn gives: the last entry first.
+  // inserting each at the top in turn gives: the last entry first. An
+  // entry whose name has a row already (not an editable one) updates that
+  // row in its place instead: a folder holds one entry of each name.
   void insertAtTop(std::vector<FileViewEntry> entries, bool editable = false);
   // Removes the first row of that name, if any.
   void removeNamed(const std::string& name);
+  // Removes the first row of each name, in one pass over the rows.
+  void removeNamed(const std::vector<std::string>& names);
   void removeAt(int row);
   void clear();
 
@@ -61,12 +65,18 @@ class FileViewModel : public QAbstractTableModel {
     bool editable = false;
   };
 
+  // The first row of that name that is not editable, or nullptr.
+  Row* listedRowNamed(const std::string& name);
+  // Updates the rows of the entries that have one; returns the others.
+  std::vector<FileViewEntry> updateNamedRows(std::vector<FileViewEntry> entries);
+  void removeRun(int first, int last);
+
   std::vector<std::unique_ptr<Row>> rows_;
   // How many rows are editable (a "New folder" row at most): the views ask
   // every row for its flags, which then need not look at the row itself.
   std::size_t editableRows_ = 0;
   // The rows of each name, by the name bytes each row holds.
-  std::unordered_multimap<std::string_view, const Row*> rowsNamed_;
+  std::unordered_multimap<std::string_view, Row*> rowsNamed_;
 };
 
 }  // namespace morva

@@ -43,21 +43,26 @@ const QPixmap* KeypicView::image(std::int64_t index) const {
 }
 
 std::int32_t KeypicView::insertKeypic(const std::string& name, std::int64_t imageIndex) {
-  auto* item = new QListWidgetItem(QString::fromStdString(name));
+  // A keypic has one row: one that arrives again (its store changed under
+  // the view as well as by the program) takes the new image.
+  const int existing = rowNamed(name);
+  QListWidgetItem* item = existing >= 0 ? this->item(existing) : new QListWidgetItem(QString::fromStdString(name));
   if (image(imageIndex)) item->setIcon(keypicImages_[static_cast<std::size_t>(imageIndex)].shown);
   item->setData(ImageIndexRole, QVariant::fromValue<qlonglong>(imageIndex));
+  if (existing >= 0) return existing;
   item->setData(NameBytesRole, name_bytes_value(name));
   insertItem(0, item);
   return 0;
 }
 
 void KeypicView::removeKeypic(const std::string& name) {
-  for (int row = 0; row < count(); ++row) {
-    if (nameOf(row) == name) {
-      delete takeItem(row);
-      return;
-    }
-  }
+  if (const int row = rowNamed(name); row >= 0) delete takeItem(row);
+}
+
+int KeypicView::rowNamed(const std::string& name) const {
+  for (int row = 0; row < count(); ++row)
+    if (nameOf(row) == name) return row;
+  return -1;
 }
 
 std::int64_t KeypicView::imageIndexOf(const QListWidgetItem& item) const {

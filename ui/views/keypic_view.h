@@ -28,7 +28,8 @@ class KeypicView : public QListWidget {
   const QPixmap* image(std::int64_t index) const;
   std::size_t imageCount() const { return keypicImages_.size(); }
 
-  // Inserts a row at the top; returns its index.
+  // Inserts a row at the top and returns its index; a row of that name
+  // already there takes the image instead.
   std::int32_t insertKeypic(const std::string& name, std::int64_t imageIndex);
   // Removes the first row of that name, if any.
   void removeKeypic(const std::string& name);
@@ -44,6 +45,8 @@ class KeypicView : public QListWidget {
 
  private:
   std::string nameOf(int row) const;
+  // The first row of that name, or -1.
+  int rowNamed(const std::string& name) const;
 
   struct Thumbnail {
     QPixmap picture;

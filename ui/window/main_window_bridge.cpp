@@ -62,6 +62,13 @@ void MainWindowBridge::DeleteTreeItem(TreeItem item) {
   on_window([&](VeltDlg& window) { window.DeleteTreeItem(item); });
 }
 
+void MainWindowBridge::DeleteTreeItems(const std::vector<std::filesystem::path>& folders) {
+  on_window([&](VeltDlg& window) {
+    for (const std::filesystem::path& folder : folders)
+      if (const TreeItem item = window.FindTreeItem(folder); item != TreeItem::None) window.DeleteTreeItem(item);
+  });
+}
+
 std::int32_t MainWindowBridge::InsertFileItem(const std::filesystem::path& entry, bool isFolder) {
   // The entry is read on the calling thread, so that a slow disk stalls
   // the worker rather than the window.
@@ -106,6 +113,10 @@ void MainWindowBridge::InsertFileItems(const std::vector<ListedEntry>& entries) 
 
 void MainWindowBridge::RemoveFileItem(const std::filesystem::path& entry) {
   on_window([&](VeltDlg& window) { window.RemoveFileItem(entry); });
+}
+
+void MainWindowBridge::RemoveFileItems(const std::vector<std::filesystem::path>& entries) {
+  on_window([&](VeltDlg& window) { window.RemoveFileItems(entries); });
 }
 
 void MainWindowBridge::SortFileView(std::int32_t column, bool descending) {

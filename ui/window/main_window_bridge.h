@@ -26,9 +26,11 @@ class MainWindowBridge : public MainWindowOperations {
   void EnsureTreeItems(const std::vector<std::filesystem::path>& folders) override;
   TreeItem FindTreeItem(const std::filesystem::path& folder) override;
   void DeleteTreeItem(TreeItem item) override;
+  void DeleteTreeItems(const std::vector<std::filesystem::path>& folders) override;
   std::int32_t InsertFileItem(const std::filesystem::path& entry, bool isFolder) override;
   void InsertFileItems(const std::vector<ListedEntry>& entries) override;
   void RemoveFileItem(const std::filesystem::path& entry) override;
+  void RemoveFileItems(const std::vector<std::filesystem::path>& entries) override;
   void SortFileView(std::int32_t column, bool descending) override;
   SortState GetSortState() override;
   void SetFileViewRedraw(bool on) override;

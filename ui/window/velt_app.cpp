@@ -19,6 +19,7 @@
 #include "ui/window/reporting_failures.h"
 #include "ui/window/start_folder.h"
 #include "ui/window/velt_dlg.h"
+#include "ui/window/verbose_logging_choice.h"
 #include "ui/window/work_status_line.h"
 
 namespace morva {
@@ -47,6 +48,8 @@ VeltApp::VeltApp(const std::filesystem::path& homeFolder, const std::optional<st
   QCoreApplication::setOrganizationName("MORVA IoT");
 
   context_ = std::make_unique<ServiceContext>();
+  // Chosen before the services start, so that start-up is traced only when asked for.
+  context_->verboseLogging = kept_verbose_logging();
   dialog_ = std::make_unique<VeltDlg>(*context_);
   // The window is in place before the workers start, so that what start-up
   // itself logs (unfinished files removed) reaches the log pane.

@@ -26,6 +26,7 @@
 #include "ui/window/log_pane.h"
 #include "ui/window/reporting_failures.h"
 #include "ui/window/velt_dlg.h"
+#include "ui/window/verbose_logging_choice.h"
 
 namespace morva {
 
@@ -187,6 +188,7 @@ void VeltDlg::OnFileAreaCommand(int command) {
     keyPoolSize = 0;
   } else if (command == VerboseLogging) {
     context_.verboseLogging = !context_.verboseLogging;
+    keep_verbose_logging(context_.verboseLogging);
   } else if (command == LeaveFolder) {
     // The folder-open worker refuses a folder that it does not accept.
     showFolder(fs::current_path().parent_path());

@@ -108,7 +108,8 @@ VeltDlg::~VeltDlg() {
 }
 
 void VeltDlg::OnInitDialog(const std::filesystem::path& folder) {
-  publish_log(text_locale().report());
+  // A diagnostic for those who trace the program, not for the user.
+  if (context_.verboseLogging) publish_log(text_locale().report());
   SetDriveCaption(relative_to_home(folder, context_.homePath));
   rms::publish("FolderOpen", folder.string());
 }
@@ -147,6 +148,13 @@ void VeltDlg::InsertFileItems(std::vector<FileViewEntry> entries) {
 
 void VeltDlg::RemoveFileItem(const std::filesystem::path& entry) {
   if (in_current_directory(entry)) fileView_->removeRow(entry.filename().string());
+}
+
+void VeltDlg::RemoveFileItems(const std::vector<std::filesystem::path>& entries) {
+  std::vector<std::string> names;
+  for (const std::filesystem::path& entry : entries)
+    if (in_current_directory(entry)) names.push_back(entry.filename().string());
+  fileView_->removeRows(names);
 }
 
 void VeltDlg::SortFileView(std::int32_t column, bool descending) {

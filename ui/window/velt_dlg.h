@@ -45,9 +45,9 @@ class VeltDlg : public QDialog {
   explicit VeltDlg(ServiceContext& context, QWidget* parent = nullptr);
   ~VeltDlg() override;
 
-  // Reports the text locale, shows the drive folder (absolute) in the
-  // caption and asks for it to be opened. Call once the services can reach
-  // the window.
+  // Reports the text locale when logging is verbose, shows the drive
+  // folder (absolute) in the caption and asks for it to be opened. Call
+  // once the services can reach the window.
   void OnInitDialog(const std::filesystem::path& folder);
 
   // The main window operations.
@@ -62,6 +62,7 @@ class VeltDlg : public QDialog {
   std::int32_t InsertFileItem(const FileRow& row);
   void InsertFileItems(std::vector<FileViewEntry> entries);
   void RemoveFileItem(const std::filesystem::path& entry);
+  void RemoveFileItems(const std::vector<std::filesystem::path>& entries);
   void SortFileView(std::int32_t column, bool descending);
   SortState GetSortState() const;
   void SetFileViewRedraw(bool on);
