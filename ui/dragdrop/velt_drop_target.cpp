@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QDropEvent>
+#include <QTimer>
 #include <string>
 
 #include "bus/queue.h"
@@ -96,11 +97,9 @@ bool VeltDropTarget::OnDragEnter(const QDragEnterEvent& event) {
   if (!offers_files_to_copy(event)) return false;
   if (targetKind == KeypicViewTarget) {
     dropAllowed = true;
-  } else if (drag_keys(event).right) {
-    encryptOnDrop = false;
-    dropAllowed = true;
-  } else if (validBinding()) {
-    encryptOnDrop = true;
+  } else {
+    // Without a binding too: the drop then says so and offers to bind.
+    encryptOnDrop = !drag_keys(event).right;
     dropAllowed = true;
   }
   return dropAllowed;
@@ -131,11 +130,11 @@ bool VeltDropTarget::OnDropEx(const QDropEvent& event) {
       dropKeypics(dropped_files(*event.mimeData()));
       copied = true;
     } else if (encryptOnDrop) {
-      if (validBinding())
+      copied = validBinding();
+      if (copied)
         context_.dropHandOff.hand_off(DropKind::Encrypt, dropped_files(*event.mimeData()), fs::current_path().string());
       else
-        publish_log("ERROR: no valid binding available on drop!");
-      copied = true;
+        refuseForWantOfBinding();
     } else {
       copied = dropForCopying(event);
     }
@@ -162,6 +161,12 @@ bool VeltDropTarget::dropForCopying(const QDropEvent& event) const {
   }
   context_.dropHandOff.hand_off(DropKind::Copy, dropped_files(*event.mimeData()), fs::current_path().string());
   return true;
+}
+
+void VeltDropTarget::refuseForWantOfBinding() const {
+  publish_log("ERROR: no valid binding available on drop!");
+  // Once the drop is over: the desktop waits for its answer meanwhile.
+  if (offerBinding) QTimer::singleShot(0, &view_, offerBinding);
 }
 
 bool VeltDropTarget::validBinding() const {

@@ -6,7 +6,6 @@
 
 #include "engine/key_engine.h"
 #include "services/bindings.h"
-#include "services/decryption.h"
 #include "services/service_context.h"
 #include "services/service_log.h"
 #include "ui/files/file_urls.h"
@@ -14,10 +13,10 @@
 
 namespace morva {
 
-void open_drive_file(ServiceContext& context, const std::filesystem::path& source) {
+DecryptFailure open_drive_file(ServiceContext& context, const std::filesystem::path& source) {
   if (!find_binding(context, std::filesystem::current_path().string(), true).found) {
     publish_log("ERROR: no valid binding available for decrypt!");
-    return;
+    return DecryptFailure::NoBinding;
   }
   // A folder of its own, so that copies of same-named files never meet.
   HandOutFolder& handOut = context.handedOut.new_folder(private_temp_folder(), "open");
@@ -26,14 +25,16 @@ void open_drive_file(ServiceContext& context, const std::filesystem::path& sourc
   const std::filesystem::path copy = handOut.path() / source.filename();
   KeyEngine engine;
   context.progress.queue_file(WorkKind::Decryption, file_bytes(source));
+  DecryptFailure failure = DecryptFailure::None;
   if (!run_counted(context.progress, WorkKind::Decryption, source.string(),
-                   [&] { return decrypt_file(context, source.string(), engine, copy.string()); })) {
+                   [&] { return decrypt_file(context, source.string(), engine, copy.string(), &failure); })) {
     publish_log(fmt::format("Decrypt of {} FAILED!", source.string()));
-    return;
+    return failure;
   }
   handOut.record_handed_out();
   publish_log(fmt::format("Decrypted {} -> {}!", source.string(), copy.string()));
   if (!QDesktopServices::openUrl(file_url(copy))) publish_log(fmt::format("Execute of {} FAILED!", copy.string()));
+  return DecryptFailure::None;
 }
 
 }  // namespace morva

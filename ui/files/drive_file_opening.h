@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "services/decryption.h"
+
 namespace morva {
 
 struct ServiceContext;
@@ -15,8 +17,10 @@ struct ServiceContext;
 //   "Decrypted <source> -> <copy>!"                    then the desktop opens the copy
 //   "Execute of <copy> FAILED!"                        the desktop could not open it
 //   "Decrypt of <source> FAILED!"                      decrypting failed
-// Runs on the window's thread, which waits for the decryption. Throws the
-// errors of private_temp_folder, find_binding and HandOutFolder.
-void open_drive_file(ServiceContext& context, const std::filesystem::path& source);
+// Returns why nothing was opened (see DecryptFailure), None once the copy
+// went to the desktop. Runs on the window's thread, which waits for the
+// decryption. Throws the errors of private_temp_folder, find_binding and
+// HandOutFolder.
+DecryptFailure open_drive_file(ServiceContext& context, const std::filesystem::path& source);
 
 }  // namespace morva

@@ -15,6 +15,7 @@
 #include "ui/files/drive_paths.h"
 #include "ui/files/private_temp_folder.h"
 #include "ui/views/desktop_icons.h"
+#include "ui/window/kept_settings.h"
 #include "ui/window/main_window_bridge.h"
 #include "ui/window/reporting_failures.h"
 #include "ui/window/start_folder.h"
@@ -47,6 +48,7 @@ VeltApp::VeltApp(const std::filesystem::path& homeFolder, const std::optional<st
   QCoreApplication::setOrganizationName("MORVA IoT");
 
   context_ = std::make_unique<ServiceContext>();
+  load_kept_settings(*context_);
   dialog_ = std::make_unique<VeltDlg>(*context_);
   // The window is in place before the workers start, so that what start-up
   // itself logs (unfinished files removed) reaches the log pane.

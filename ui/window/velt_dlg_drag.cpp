@@ -5,6 +5,7 @@
 
 #include <QAbstractItemView>
 #include <QDrag>
+#include <QTimer>
 #include <filesystem>
 #include <memory>
 
@@ -24,6 +25,7 @@ namespace morva {
 void VeltDlg::ConnectDragAndDrop() {
   keypicDropTarget = new VeltDropTarget(context_, VeltDropTarget::KeypicViewTarget, *keypicView_);
   fileDropTarget = new VeltDropTarget(context_, VeltDropTarget::FileViewTarget, *fileView_);
+  fileDropTarget->offerBinding = [this] { OfferBinding("the dropped files were not encrypted"); };
   auto* gesture =
       new DragGesture([this](bool asStored) { asStored ? OnLvnBeginRDragFileView() : OnLvnBeginDragFileView(); }, this);
   for (QAbstractItemView* view : fileView_->itemViews()) gesture->watch(*view);
@@ -35,6 +37,8 @@ void VeltDlg::OnLvnBeginDragFileView() {
     const std::filesystem::path current = std::filesystem::current_path();
     if (!find_binding(context_, current.string(), true).found) {
       publish_log("ERROR: no valid binding would be available on drop!");
+      // Once the gesture is over.
+      QTimer::singleShot(0, this, [this] { OfferBinding("nothing can be dragged out decrypted"); });
       return;
     }
     OnLvnBeginXDragFileView(current, true);
