@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDrag>
 #include <QItemSelectionModel>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QProgressDialog>
@@ -467,10 +468,18 @@ TEST_F(DragFromFileView, TheButtonsChooseTheDrag) {
   EXPECT_EQ(drag(Qt::RightButton, Qt::NoModifier), (Texts{"OnLvnBeginRDragFileView()!", full, cancelled}));
   EXPECT_EQ(drag(Qt::LeftButton, Qt::ShiftModifier), (Texts{"OnLvnBeginRDragFileView()!", full, cancelled}));
 
-  // Without a binding only the drag as stored starts.
+  // Without a binding only the drag as stored starts; the refused one
+  // offers to bind.
   bind_home(-seconds(1));
+  std::string offer;
+  on_next_modal([&](QWidget* box) {
+    offer = qobject_cast<QMessageBox*>(box)->text().toStdString();
+    click_button(box, "Cancel");
+  });
   EXPECT_EQ(drag(Qt::LeftButton, Qt::NoModifier),
             (Texts{"OnLvnBeginDragFileView()!", "ERROR: no valid binding would be available on drop!"}));
+  ASSERT_TRUE(wait_until([&] { return !offer.empty(); }));
+  EXPECT_EQ(offer, "No valid binding for this folder: nothing can be dragged out decrypted.");
   EXPECT_EQ(drag(Qt::RightButton, Qt::NoModifier), (Texts{"OnLvnBeginRDragFileView()!", full, cancelled}));
 
   // A press beside the rows starts no drag.
