@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <QEvent>
-#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <cerrno>
@@ -26,6 +25,7 @@
 #include "ui/files/file_urls.h"
 #include "ui/files/private_temp_folder.h"
 #include "ui/window/fitting_settings_offer.h"
+#include "ui/window/offer_later.h"
 #include "ui/window/reporting_failures.h"
 
 namespace morva {
@@ -109,9 +109,8 @@ void VeltDragSource::render() const {
   });
   // Also when not even the folder for the files could be made.
   renderFinished_ = true;
-  // Once the drop is over: the receiving side waits for the files meanwhile.
   if (const std::optional<std::string> source = keysDoNotFit_)
-    QTimer::singleShot(0, window_, [&context = context_, window = window_, source = *source] {
+    offer_later(window_, [&context = context_, window = window_, source = *source] {
       reporting_failures([&] { offer_fitting_settings(window, context, source); });
     });
 }

@@ -2,7 +2,6 @@
 
 #include <QAbstractItemView>
 #include <QDropEvent>
-#include <QTimer>
 #include <string>
 
 #include "bus/queue.h"
@@ -12,6 +11,7 @@
 #include "ui/dragdrop/dropped_files.h"
 #include "ui/files/name_bytes.h"
 #include "ui/menus/copy_here_menu.h"
+#include "ui/window/offer_later.h"
 #include "ui/window/reporting_failures.h"
 
 namespace morva {
@@ -165,8 +165,7 @@ bool VeltDropTarget::dropForCopying(const QDropEvent& event) const {
 
 void VeltDropTarget::refuseForWantOfBinding() const {
   publish_log("ERROR: no valid binding available on drop!");
-  // Once the drop is over: the desktop waits for its answer meanwhile.
-  if (offerBinding) QTimer::singleShot(0, &view_, offerBinding);
+  if (offerBinding) offer_later(&view_, offerBinding);
 }
 
 bool VeltDropTarget::validBinding() const {

@@ -5,7 +5,6 @@
 
 #include <QAbstractItemView>
 #include <QDrag>
-#include <QTimer>
 #include <filesystem>
 #include <memory>
 
@@ -17,6 +16,7 @@
 #include "ui/dragdrop/velt_drop_target.h"
 #include "ui/views/file_view.h"
 #include "ui/views/keypic_view.h"
+#include "ui/window/offer_later.h"
 #include "ui/window/reporting_failures.h"
 #include "ui/window/velt_dlg.h"
 
@@ -37,8 +37,7 @@ void VeltDlg::OnLvnBeginDragFileView() {
     const std::filesystem::path current = std::filesystem::current_path();
     if (!find_binding(context_, current.string(), true).found) {
       publish_log("ERROR: no valid binding would be available on drop!");
-      // Once the gesture is over.
-      QTimer::singleShot(0, this, [this] { OfferBinding("nothing can be dragged out decrypted"); });
+      offer_later(this, [this] { OfferBinding("nothing can be dragged out decrypted"); });
       return;
     }
     OnLvnBeginXDragFileView(current, true);
