@@ -230,6 +230,26 @@ TEST_F(DragOut, ADecryptingDragDeliversThePlainTreeIntoAPrivateFolder) {
   EXPECT_TRUE(logs(recorder.take(), "VeltOleDataSource::").empty());
 }
 
+TEST_F(DragOut, AFileOfOtherExpertSettingsIsToldOfOnceTheDragIsOver) {
+  context().encryption = 1;
+  context().harvestMode = 1;
+  encrypt(folder_ / "other.txt", "made with other settings");
+  context().encryption = 0;
+  context().harvestMode = 0;
+  VeltDragSource source(context(), true, &dialog());
+  source.addEntry(folder_ / "other.txt", folder_);
+  std::string question;
+  on_next_modal<QMessageBox>([&](QMessageBox* box) {
+    question = box->text().toStdString();
+    box->button(QMessageBox::Yes)->click();
+  });
+  EXPECT_TRUE(source.urls().empty());
+  ASSERT_TRUE(wait_until([&] { return !question.empty(); }));
+  EXPECT_EQ(question, "other.txt was encrypted with XChaCha20Poly1305, harvest mode pixelxor.");
+  EXPECT_EQ(context().encryption, 1);
+  EXPECT_EQ(context().harvestMode, 1);
+}
+
 TEST_F(DragOut, ADragOfManyFilesDecryptsThemAllAndLogsEachFileTogether) {
   // More files than file threads, and one among them that does not decrypt.
   fs::create_directories(folder_ / "many" / ".keypics");
