@@ -5,9 +5,12 @@
 #include <exception>
 #include <filesystem>
 #include <stdexcept>
+#include <string_view>
 
+#include "engine/aead_layer.h"
 #include "services/bindings.h"
 #include "services/drive_bounds.h"
+#include "services/encrypted_files.h"
 #include "services/file_engine.h"
 #include "services/file_identity.h"
 #include "services/service_log.h"
@@ -18,10 +21,12 @@ namespace morva {
 namespace {
 
 // The binding of the folder shown, or nothing after a "Log" line saying why.
-std::optional<BindingLookup> binding_of_folder_shown(ServiceContext& context, const std::string& source) {
+std::optional<BindingLookup> binding_of_folder_shown(ServiceContext& context, const std::string& source,
+                                                     DecryptFailure& why) {
   try {
     BindingLookup binding = find_binding(context, std::filesystem::current_path().string(), false);
     if (binding.found) return binding;
+    why = DecryptFailure::NoBinding;
     publish_log(fmt::format("ERROR: no valid binding available on decrypt of '{}'", source));
   } catch (const std::exception& error) {
     publish_log("ERROR: " + std::string(error.what()));
@@ -50,8 +55,11 @@ void refuse_output_onto_source(const std::string& source, const std::optional<st
 }  // namespace
 
 bool decrypt_file(ServiceContext& context, const std::string& source, KeyEngine& engine,
-                  const std::optional<std::string>& output) {
-  const std::optional<BindingLookup> binding = binding_of_folder_shown(context, source);
+                  const std::optional<std::string>& output, DecryptFailure* failure) {
+  DecryptFailure unused;
+  DecryptFailure& why = failure ? *failure : unused;
+  why = DecryptFailure::Other;
+  const std::optional<BindingLookup> binding = binding_of_folder_shown(context, source, why);
   if (!binding || !may_read(context, source)) return false;
   try {
     const auto arguments = file_operation_arguments(FileDirection::Decrypt, *binding, context, source, output);
@@ -61,9 +69,13 @@ bool decrypt_file(ServiceContext& context, const std::string& source, KeyEngine&
     const SourceFile input(context, source, "nothing decrypted");
     const std::int64_t decryptMillis = milliseconds_taken([&engine, &input] { engine.decrypt(input.path().string()); });
     publish_log(fmt::format("... decrypt took {}ms", decryptMillis));
+    why = DecryptFailure::None;
     return true;
   } catch (const std::exception& error) {
     publish_log("QuorVane decrypt exception:" + std::string(error.what()));
+    // The engine says the same of a file that was never encrypted.
+    if (std::string_view(error.what()) == kTagMismatchMessage && looks_encrypted(source))
+      why = DecryptFailure::KeysDoNotFit;
   }
   return false;
 }

@@ -14,6 +14,14 @@ namespace morva {
 
 struct ServiceContext;
 
+// Why decrypt_file returned false.
+enum class DecryptFailure {
+  None,
+  NoBinding,     // no valid binding governs the folder shown
+  KeysDoNotFit,  // the tag did not verify: other keys or settings made the file
+  Other,
+};
+
 // Decrypts the drive file `source` (UTF-8 path) with `engine`, a key engine
 // in its default state that the caller owns. With `output`, the plaintext is
 // written to that file, readable and writable by the owner only; without it,
@@ -21,8 +29,9 @@ struct ServiceContext;
 // source inside the drive is read only when no link leads it out of the
 // drive ("ERROR: <source> leads out of the drive ..." otherwise).
 // Returns true when a binding was found and the decryption succeeded; false
-// otherwise, after a "Log" line saying why. Throws nothing of its own.
+// otherwise, after a "Log" line saying why, which `failure` (when given)
+// tells by kind. Throws nothing of its own.
 bool decrypt_file(ServiceContext& context, const std::string& source, KeyEngine& engine,
-                  const std::optional<std::string>& output);
+                  const std::optional<std::string>& output, DecryptFailure* failure = nullptr);
 
 }  // namespace morva

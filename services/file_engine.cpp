@@ -30,13 +30,13 @@ void parse_quietly(KeyEngine& engine, const EngineArguments& arguments) {
 
 // What the binding's file operations harvest now: the cipher and the file
 // names shape no pool.
-EngineArguments harvest_arguments(const ServiceContext& context, const BindingLookup& binding) {
+EngineArguments harvest_arguments(const FileSettings& settings, const BindingLookup& binding) {
   return {"-p",
           binding.pin,
           "-m",
-          harvest_mode_name(context.harvestMode.load()),
+          harvest_mode_name(settings.harvestMode),
           "-o",
-          std::to_string(keyPoolSize.load()),
+          std::to_string(settings.keyPoolSize),
           binding_keypic_path(binding)};
 }
 
@@ -59,6 +59,10 @@ std::string harvest_mode_name(std::int32_t harvestMode) {
   return names[static_cast<std::size_t>(harvestMode >= 0 && harvestMode < last ? harvestMode : last)];
 }
 
+FileSettings current_file_settings(const ServiceContext& context) {
+  return FileSettings{context.encryption.load(), context.harvestMode.load(), keyPoolSize.load()};
+}
+
 std::string binding_keypic_path(const BindingLookup& binding) {
   return (std::filesystem::path(binding.folder) / ".keypics" / binding.keypic).string();
 }
@@ -66,11 +70,17 @@ std::string binding_keypic_path(const BindingLookup& binding) {
 EngineArguments file_operation_arguments(FileDirection direction, const BindingLookup& binding,
                                          const ServiceContext& context, const std::string& source,
                                          const std::optional<std::string>& output) {
+  return file_operation_arguments(direction, binding, current_file_settings(context), source, output);
+}
+
+EngineArguments file_operation_arguments(FileDirection direction, const BindingLookup& binding,
+                                         const FileSettings& settings, const std::string& source,
+                                         const std::optional<std::string>& output) {
   // The switches that shape the pool are those of the binding's harvest, so
   // that a file operation finds the keys the key cache keeps for it.
-  EngineArguments arguments = harvest_arguments(context, binding);
+  EngineArguments arguments = harvest_arguments(settings, binding);
   const EngineArguments operation{direction == FileDirection::Encrypt ? "-e" : "-d", output ? "-ff" : "-f_", "-c",
-                                  cipher_letters(context.encryption.load())};
+                                  cipher_letters(settings.encryption)};
   arguments.insert(arguments.begin() + 2, operation.begin(), operation.end());  // after "-p" PIN
   EngineArguments files{"-t", source};
   if (output) {
@@ -87,10 +97,16 @@ void prepare_engine(ServiceContext& context, const BindingLookup& binding, KeyEn
   run_with_binding_keys(context, binding, engine);
 }
 
+void prepare_engine_quietly(ServiceContext& context, const BindingLookup& binding, KeyEngine& engine,
+                            const EngineArguments& arguments) {
+  parse_quietly(engine, arguments);
+  context.keyCache.run(engine, binding.folder, binding.expiry);
+}
+
 std::optional<std::string> weak_keypic_message(ServiceContext& context, const BindingLookup& binding) {
   KeyEngine engine;
   try {
-    parse_quietly(engine, harvest_arguments(context, binding));
+    parse_quietly(engine, harvest_arguments(current_file_settings(context), binding));
     run_with_binding_keys(context, binding, engine);
   } catch (const std::exception&) {
     return std::nullopt;
@@ -101,7 +117,7 @@ std::optional<std::string> weak_keypic_message(ServiceContext& context, const Bi
 std::optional<PoolShape> binding_pool_shape(const ServiceContext& context, const BindingLookup& binding) {
   KeyEngine engine;
   try {
-    parse_quietly(engine, harvest_arguments(context, binding));
+    parse_quietly(engine, harvest_arguments(current_file_settings(context), binding));
   } catch (const std::exception&) {
     return std::nullopt;
   }

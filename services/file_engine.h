@@ -23,6 +23,20 @@ enum class FileDirection { Encrypt, Decrypt };
 // An argument vector whose texts are wiped when it ends: one is the PIN.
 using EngineArguments = std::vector<SecretText>;
 
+// The settings that shape a file's encryption: the cipher choice and the
+// harvest mode as the context counts them, and the keys to harvest (see
+// keyPoolSize). A file records none of them: it decrypts only with those it
+// was encrypted with.
+struct FileSettings {
+  std::int32_t encryption = 0;
+  std::int32_t harvestMode = 0;
+  std::int32_t keyPoolSize = 1024;
+  bool operator==(const FileSettings&) const = default;
+};
+
+// The context's settings and keyPoolSize at this moment.
+FileSettings current_file_settings(const ServiceContext& context);
+
 // The argument vector of one file operation:
 //   "-p" PIN, "-e" or "-d", "-ff" (or "-f_" without an output), "-c" cipher,
 //   "-m" mode, "-o" keys to harvest, "-t" source, ["-u" output,] keypic
@@ -30,6 +44,10 @@ using EngineArguments = std::vector<SecretText>;
 // from keyPoolSize at this moment, and the keypic of the binding's folder.
 EngineArguments file_operation_arguments(FileDirection direction, const BindingLookup& binding,
                                          const ServiceContext& context, const std::string& source,
+                                         const std::optional<std::string>& output);
+// The same with the given settings in place of the current ones.
+EngineArguments file_operation_arguments(FileDirection direction, const BindingLookup& binding,
+                                         const FileSettings& settings, const std::string& source,
                                          const std::optional<std::string>& output);
 
 // The engine's name of a harvest mode setting, counted from 0; any number
@@ -48,6 +66,9 @@ std::string binding_keypic_path(const BindingLookup& binding);
 // be kept in a system log.
 void prepare_engine(ServiceContext& context, const BindingLookup& binding, KeyEngine& engine,
                     const EngineArguments& arguments);
+// The same without the log line, for trials whose harvests are no news.
+void prepare_engine_quietly(ServiceContext& context, const BindingLookup& binding, KeyEngine& engine,
+                            const EngineArguments& arguments);
 
 // Harvests what an encryption with the binding would harvest now (the
 // harvest mode and the number of keys of the current settings) as

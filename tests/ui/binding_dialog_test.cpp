@@ -3,13 +3,16 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QRadioButton>
 #include <QStyle>
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
 
 #include "services/bindings.h"
+#include "services/settings.h"
 #include "services/utc_text.h"
 #include "test_pictures.h"
 #include "ui/dialogs/dialog_units.h"
@@ -209,6 +212,67 @@ TEST_F(BindingDialog, DoubleClickBindsTheFirstSelectedKeypic) {
   const std::vector<BusEvent> events = recorder.take("KeyPicBind2");
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(std::get<std::string>(events[0].value), "moon.ppm");
+}
+
+// A binding is checked against the encrypted files already in its folder.
+class BindingCheck : public BindingDialog {
+ protected:
+  BindingCheck() : savedKeyPoolSize_(keyPoolSize.exchange(16)) {}
+  ~BindingCheck() override { keyPoolSize = savedKeyPoolSize_; }
+
+  // A file of the folder shown encrypted under the PIN.
+  void encrypt_file_under(const std::string& pin) {
+    writeNoisyPpm(home() / ".keypics" / "noise.ppm", 200, 200);
+    const std::string folder = fs::current_path().string();
+    bind_folder(context(), folder, "noise.ppm", pin, ticks_since_1970(context().clock()) / 10'000'000 + 600);
+    writeFile(temp_.path() / "plain.txt", "plain words");
+    rms::publish_group({rms::Event("EncryptUnknownSrc", (temp_.path() / "plain.txt").string()),
+                        rms::Event("EncryptUnknownDst", folder)});
+    ASSERT_TRUE(wait_for_log("... encrypt took ")) << log_text();
+  }
+
+  // Types the PIN into the binding dialog when it shows, and goes on.
+  static void type_pin(const QString& pin, const std::function<void()>& then = {}) {
+    on_next_modal<veltBindDlg>([pin, then](veltBindDlg* binding) {
+      if (then) then();
+      QTest::keyClicks(binding->findChild<QLineEdit*>("pinEdit"), pin);
+      QTest::keyClick(binding->findChild<QLineEdit*>("pinEdit"), Qt::Key_Return);
+    });
+  }
+
+  // The PINs of the bindings published since the last call.
+  static std::vector<std::string> bound_pins(BusRecorder& recorder) {
+    std::vector<std::string> pins;
+    for (const BusEvent& event : recorder.take("KeyPicBind3")) pins.push_back(std::get<std::string>(event.value));
+    return pins;
+  }
+
+  const std::int32_t savedKeyPoolSize_;
+};
+
+TEST_F(BindingCheck, APinThatDoesNotOpenTheFolderFilesIsWarnedOf) {
+  start_with_keypic();
+  encrypt_file_under("111111");
+  BusRecorder recorder;
+  std::vector<std::string> warnings;
+  // Another PIN: warned, back to the dialog, then the right one binds
+  // without a word.
+  type_pin("222222", [&] {
+    on_next_modal<QMessageBox>([&](QMessageBox* warning) {
+      warnings.push_back(warning->text().toStdString());
+      type_pin("111111");
+      click_button(warning, "Go back");
+    });
+  });
+  dialog().ShowBindingDialog("noise.ppm");
+  EXPECT_EQ(warnings, std::vector<std::string>{"This PIN and keypic do not open the files already in this folder"});
+  EXPECT_EQ(bound_pins(recorder), std::vector<std::string>{"111111"});
+
+  // Bound anyway when the user says so.
+  type_pin("333333",
+           [&] { on_next_modal<QMessageBox>([&](QMessageBox* warning) { click_button(warning, "Bind anyway"); }); });
+  dialog().ShowBindingDialog("noise.ppm");
+  EXPECT_EQ(bound_pins(recorder), std::vector<std::string>{"333333"});
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDrag>
 #include <QItemSelectionModel>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QProgressDialog>
@@ -227,6 +228,26 @@ TEST_F(DragOut, ADecryptingDragDeliversThePlainTreeIntoAPrivateFolder) {
   // Asked again, the drag hands over the same files without a new render.
   EXPECT_EQ(source.urls(), urls);
   EXPECT_TRUE(logs(recorder.take(), "VeltOleDataSource::").empty());
+}
+
+TEST_F(DragOut, AFileOfOtherExpertSettingsIsToldOfOnceTheDragIsOver) {
+  context().encryption = 1;
+  context().harvestMode = 1;
+  encrypt(folder_ / "other.txt", "made with other settings");
+  context().encryption = 0;
+  context().harvestMode = 0;
+  VeltDragSource source(context(), true, &dialog());
+  source.addEntry(folder_ / "other.txt", folder_);
+  std::string question;
+  on_next_modal<QMessageBox>([&](QMessageBox* box) {
+    question = box->text().toStdString();
+    box->button(QMessageBox::Yes)->click();
+  });
+  EXPECT_TRUE(source.urls().empty());
+  ASSERT_TRUE(wait_until([&] { return !question.empty(); }));
+  EXPECT_EQ(question, "other.txt was encrypted with XChaCha20Poly1305, harvest mode pixelxor.");
+  EXPECT_EQ(context().encryption, 1);
+  EXPECT_EQ(context().harvestMode, 1);
 }
 
 TEST_F(DragOut, ADragOfManyFilesDecryptsThemAllAndLogsEachFileTogether) {
@@ -467,10 +488,18 @@ TEST_F(DragFromFileView, TheButtonsChooseTheDrag) {
   EXPECT_EQ(drag(Qt::RightButton, Qt::NoModifier), (Texts{"OnLvnBeginRDragFileView()!", full, cancelled}));
   EXPECT_EQ(drag(Qt::LeftButton, Qt::ShiftModifier), (Texts{"OnLvnBeginRDragFileView()!", full, cancelled}));
 
-  // Without a binding only the drag as stored starts.
+  // Without a binding only the drag as stored starts; the refused one
+  // offers to bind.
   bind_home(-seconds(1));
+  std::string offer;
+  on_next_modal([&](QWidget* box) {
+    offer = qobject_cast<QMessageBox*>(box)->text().toStdString();
+    click_button(box, "Cancel");
+  });
   EXPECT_EQ(drag(Qt::LeftButton, Qt::NoModifier),
             (Texts{"OnLvnBeginDragFileView()!", "ERROR: no valid binding would be available on drop!"}));
+  ASSERT_TRUE(wait_until([&] { return !offer.empty(); }));
+  EXPECT_EQ(offer, "No valid binding for this folder: nothing can be dragged out decrypted.");
   EXPECT_EQ(drag(Qt::RightButton, Qt::NoModifier), (Texts{"OnLvnBeginRDragFileView()!", full, cancelled}));
 
   // A press beside the rows starts no drag.

@@ -8,6 +8,7 @@
 #include <QDropEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
@@ -25,6 +26,7 @@
 #include "services/service_context.h"
 #include "services/settings.h"
 #include "test_pictures.h"
+#include "ui/dialogs/velt_bind_dlg.h"
 #include "ui/files/text_locale.h"
 #include "ui/window/work_status_line.h"
 #include "ui_fixture.h"
@@ -320,21 +322,46 @@ TEST_F(Drop, ADropOfTenThousandFilesIsCountedAndItsCancelDropsWhatWaits) {
   EXPECT_FALSE(dialog().statusLine().cancelButton().isEnabled());
 }
 
-TEST_F(Drop, ALeftDragWithoutABindingIsRefused) {
+TEST_F(Drop, ALeftDropWithoutABindingEncryptsNothingAndOffersToBind) {
   const auto data = file_list({outside_file("a.txt")});
+  std::string offer;
+  std::string keypicToBind;
+  on_next_modal([&](QWidget* box) {
+    offer = qobject_cast<QMessageBox*>(box)->text().toStdString();
+    on_next_modal([&](QWidget* binding) {
+      keypicToBind = dynamic_cast<veltBindDlg*>(binding)->keypicName;
+      qobject_cast<QDialog*>(binding)->reject();
+    });
+    click_button(box, "Bind a keypic...");
+  });
   BusRecorder recorder;
   const Outcome outcome = drag_and_drop(file_target(), *data, Qt::LeftButton);
-  EXPECT_FALSE(outcome.entered || outcome.moved || outcome.dropped);
-  EXPECT_TRUE(from_drops(recorder.take()).empty());
+  EXPECT_TRUE(outcome.entered && outcome.moved);
+  EXPECT_FALSE(outcome.dropped);
+  ASSERT_TRUE(wait_until([&] { return !keypicToBind.empty(); }));
+  EXPECT_EQ(offer, "No valid binding for this folder: the dropped files were not encrypted.");
+  // The folder's only keypic.
+  EXPECT_EQ(keypicToBind, "shown.ppm");
+  const std::vector<BusEvent> events = from_drops(recorder.take());
+  EXPECT_EQ(count_of(events, "ERROR: no valid binding available on drop!"), 1u);
+  // That line and the drop's first one, no request.
+  EXPECT_EQ(events.size(), 2u);
 }
 
 TEST_F(Drop, ABindingThatExpiresBeforeTheDropEncryptsNothing) {
   bind_home(std::chrono::minutes(10));
   const auto data = file_list({outside_file("a.txt")});
+  bool offered = false;
+  on_next_modal([&](QWidget* box) {
+    offered = true;
+    click_button(box, "Cancel");
+  });
   BusRecorder recorder;
   const auto expire = [&] { bind_home(-std::chrono::seconds(1)); };
   const Outcome outcome = drag_and_drop(file_target(), *data, Qt::LeftButton, Qt::NoModifier, expire);
-  EXPECT_TRUE(outcome.entered && outcome.dropped);
+  EXPECT_TRUE(outcome.entered);
+  EXPECT_FALSE(outcome.dropped);
+  EXPECT_TRUE(wait_until([&] { return offered; }));
   const std::vector<BusEvent> events = recorder.take();
   EXPECT_EQ(count_of(events, "ERROR: no valid binding available on drop!"), 1u);
   // That line and the drop's first one, no request.

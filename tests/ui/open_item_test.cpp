@@ -146,10 +146,16 @@ class OpenItem : public UiTest {
   std::string folder_;
 };
 
-TEST_F(OpenItem, WithoutABindingNothingIsDecrypted) {
+TEST_F(OpenItem, WithoutABindingNothingIsDecryptedAndABindingIsOffered) {
   writeFile(home() / "secret.txt", "0123456789abcdef0123456789abcdef not really encrypted");
   DesktopStandIn desktop(temp_.path());
+  std::string offer;
+  on_next_modal([&](QWidget* box) {
+    offer = qobject_cast<QMessageBox*>(box)->text().toStdString();
+    click_button(box, "Cancel");
+  });
   dialog().OpenItem("secret.txt");
+  EXPECT_EQ(offer, "No valid binding for this folder: secret.txt was not opened.");
   EXPECT_TRUE(wait_for_log("ERROR: no valid binding available for decrypt!"));
   EXPECT_FALSE(fs::exists(copy_folder() / "secret.txt"));
   EXPECT_TRUE(desktop.opened().empty());
@@ -250,6 +256,49 @@ TEST_F(OpenItem, EveryAnswerButSuccessAsksWhatToDoInstead) {
     EXPECT_EQ(questions, std::vector<std::string>{asked});
     EXPECT_TRUE(wait_for_log(logged)) << log_text();
   }
+}
+
+TEST_F(OpenItem, AFileOfOtherExpertSettingsTellsWhichAndOpensWithThem) {
+  bind_home();
+  context().encryption = 1;
+  context().harvestMode = 1;
+  encrypt_into_home("plan.txt", "made with other settings");
+  context().encryption = 0;
+  context().harvestMode = 0;
+
+  std::string question;
+  on_next_modal([&](QWidget* box) {
+    question = qobject_cast<QMessageBox*>(box)->text().toStdString();
+    qobject_cast<QMessageBox*>(box)->button(QMessageBox::Yes)->click();
+  });
+  const fs::path copy = open_copy("plan.txt");
+  EXPECT_EQ(question, "plan.txt was encrypted with XChaCha20Poly1305, harvest mode pixelxor.");
+  EXPECT_EQ(context().encryption, 1);
+  EXPECT_EQ(context().harvestMode, 1);
+  EXPECT_EQ(readFile(copy), "made with other settings");
+  EXPECT_TRUE(wait_for_log("Expert settings switched to XChaCha20Poly1305, harvest mode pixelxor"));
+}
+
+TEST_F(OpenItem, AFileOfAnotherPinIsNotTakenForOneOfOtherSettings) {
+  bind_home();
+  encrypt_into_home("plan.txt", "made under another PIN");
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  bind_folder(context(), folder_, "key.ppm", "135791",
+              std::chrono::duration_cast<std::chrono::seconds>(now).count() + 600);
+
+  bool asked = false;
+  on_next_modal([&](QWidget* box) {
+    asked = true;
+    qobject_cast<QMessageBox*>(box)->button(QMessageBox::No)->click();
+  });
+  DesktopStandIn desktop(temp_.path());
+  dialog().OpenItem("plan.txt");
+  EXPECT_TRUE(wait_for_log(fmt::format(
+      "ERROR: no other cipher or harvest mode decrypts {} with this binding's PIN and keypic", folder_ + "/plan.txt")));
+  EXPECT_FALSE(asked);
+  EXPECT_TRUE(desktop.opened().empty());
+  EXPECT_EQ(context().encryption, 0);
+  EXPECT_EQ(context().harvestMode, 0);
 }
 
 TEST_F(OpenItem, CopiesOfFilesOfOneNameNeverMeet) {
@@ -404,6 +453,7 @@ TEST_F(OpenItem, DoubleClickOpensTheFirstSelectedRow) {
 
   // Rows: "z.txt", "inner"; both selected, the first in row order opens.
   view.currentView()->selectAll();
+  on_next_modal<QMessageBox>([](QMessageBox* offer) { click_button(offer, "Cancel"); });
   emit view.openRequested();
   EXPECT_TRUE(wait_for_log("ERROR: no valid binding available for decrypt!"));
   EXPECT_TRUE(recorder.take("FolderOpen").empty());

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -42,6 +44,9 @@ class TestApplication {
     // starts from the defaults, never from the user's or another test's.
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(configFolder_.path()));
     application_ = std::make_unique<QApplication>(argc_, argv_);
+    // Qt reads XDG_CONFIG_HOME once per process: later tests are pointed
+    // at their own folder here.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, configFolder_.path());
   }
 
  private:
@@ -65,6 +70,31 @@ void when_modal(Action action) {
     ASSERT_TRUE(wait_until([] { return QApplication::activeModalWidget() != nullptr; }));
     action(QApplication::activeModalWidget());
   });
+}
+
+// Runs the action on the next modal dialog of the kind to show, whenever it
+// shows: also one that opens from a timer or from within another dialog's
+// loop.
+template <typename Dialog = QWidget, typename Action>
+void on_next_modal(Action action) {
+  auto* look = new QTimer;
+  look->setInterval(5);
+  QObject::connect(look, &QTimer::timeout, [look, action] {
+    // Not every dialog declares itself to Qt's own casts.
+    auto* modal = dynamic_cast<Dialog*>(QApplication::activeModalWidget());
+    if (!modal || !modal->isVisible()) return;
+    look->stop();
+    look->deleteLater();
+    action(modal);
+  });
+  look->start();
+}
+
+// Clicks the button of a message box that has the text.
+inline void click_button(QWidget* box, const QString& text) {
+  for (QAbstractButton* button : box->findChildren<QAbstractButton*>())
+    if (QString(button->text()).remove('&') == text) return button->click();
+  ADD_FAILURE() << "no button " << text.toStdString();
 }
 
 struct BusEvent {

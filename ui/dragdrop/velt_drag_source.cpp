@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <QEvent>
+#include <QWidget>
 #include <algorithm>
 #include <cerrno>
 #include <system_error>
@@ -23,6 +24,8 @@
 #include "ui/dragdrop/work_with_progress.h"
 #include "ui/files/file_urls.h"
 #include "ui/files/private_temp_folder.h"
+#include "ui/window/fitting_settings_offer.h"
+#include "ui/window/offer_later.h"
 #include "ui/window/reporting_failures.h"
 
 namespace morva {
@@ -106,6 +109,10 @@ void VeltDragSource::render() const {
   });
   // Also when not even the folder for the files could be made.
   renderFinished_ = true;
+  if (const std::optional<std::string> source = keysDoNotFit_)
+    offer_later(window_, [&context = context_, window = window_, source = *source] {
+      reporting_failures([&] { offer_fitting_settings(window, context, source); });
+    });
 }
 
 std::size_t VeltDragSource::file_count() const {
@@ -198,8 +205,11 @@ bool VeltDragSource::OnRenderFileData(std::size_t lindex, const fs::path& output
   const std::string& source = sourcePaths[lindex];
   if (decryptOnRender) {
     KeyEngine engine;
-    if (!decrypt_file(context_, source, engine, std::nullopt)) {
+    DecryptFailure failure = DecryptFailure::None;
+    if (!decrypt_file(context_, source, engine, std::nullopt, &failure)) {
       publish_log(fmt::format("Decrypt of '{}' FAILED!", source));
+      const std::lock_guard lock(keysDoNotFitLock_);
+      if (failure == DecryptFailure::KeysDoNotFit && !keysDoNotFit_) keysDoNotFit_ = source;
       return false;
     }
     publish_log(fmt::format("Decrypted {}!", source));

@@ -18,6 +18,8 @@
 //       are handed over through memory
 //   "Decrypted <source>!"
 //   "Decrypt of '<source>' FAILED!"     the file is left out, the others still come
+// When a file failed because its tag did not verify, the other Expert
+// settings are offered once the files are made (offer_fitting_settings).
 //   "Copied <source>!"
 // A file that cannot be written, or one inside the drive reached through a
 // link that leads out of it, is left out after an "ERROR: " line.
@@ -44,6 +46,7 @@
 #include <atomic>
 #include <cstddef>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -117,6 +120,10 @@ class VeltDragSource : public QMimeData {
   mutable int requestsServed_ = 0;
   // The owner whose deletion came while a request was served.
   mutable QPointer<QObject> deletionHeld_;
+  // The first file that the binding's keys did not fit with the current
+  // settings, written by the file threads.
+  mutable std::mutex keysDoNotFitLock_;
+  mutable std::optional<std::string> keysDoNotFit_;
 };
 
 }  // namespace morva

@@ -11,6 +11,7 @@
 #include "ui/dragdrop/dropped_files.h"
 #include "ui/files/name_bytes.h"
 #include "ui/menus/copy_here_menu.h"
+#include "ui/window/offer_later.h"
 #include "ui/window/reporting_failures.h"
 
 namespace morva {
@@ -108,11 +109,9 @@ bool VeltDropTarget::OnDragEnter(const QDragEnterEvent& event) {
   if (!offers_files_to_copy(event)) return false;
   if (targetKind == KeypicViewTarget) {
     dropAllowed = true;
-  } else if (drag_keys(event).right) {
-    encryptOnDrop = false;
-    dropAllowed = true;
-  } else if (validBinding()) {
-    encryptOnDrop = true;
+  } else {
+    // Without a binding too: the drop then says so and offers to bind.
+    encryptOnDrop = !drag_keys(event).right;
     dropAllowed = true;
   }
   return dropAllowed;
@@ -143,11 +142,11 @@ bool VeltDropTarget::OnDropEx(const QDropEvent& event) {
       dropKeypics(dropped_files(*event.mimeData()));
       copied = true;
     } else if (encryptOnDrop) {
-      if (validBinding())
+      copied = validBinding();
+      if (copied)
         context_.dropHandOff.hand_off(DropKind::Encrypt, dropped_files(*event.mimeData()), fs::current_path().string());
       else
-        publish_log("ERROR: no valid binding available on drop!");
-      copied = true;
+        refuseForWantOfBinding();
     } else {
       copied = dropForCopying(event);
     }
@@ -174,6 +173,11 @@ bool VeltDropTarget::dropForCopying(const QDropEvent& event) const {
   }
   context_.dropHandOff.hand_off(DropKind::Copy, dropped_files(*event.mimeData()), fs::current_path().string());
   return true;
+}
+
+void VeltDropTarget::refuseForWantOfBinding() const {
+  publish_log("ERROR: no valid binding available on drop!");
+  if (offerBinding) offer_later(&view_, offerBinding);
 }
 
 bool VeltDropTarget::validBinding() const {

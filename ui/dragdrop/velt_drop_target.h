@@ -15,9 +15,9 @@
 // File view, left button: the dropped files are encrypted into the folder
 // shown, "EncryptUnknownSrc" (canonical path) and "EncryptUnknownDst" (the
 // folder) per file, published by the drop hand-off of the services
-// (services/drop_hand_off.h) so that this thread never waits for the bus. The drag is accepted only while a valid
-// binding governs the folder; the binding is asked again on the drop, and one that expired in between gives "ERROR: no
-// valid binding available on drop!" instead. File view, right button: after "Copy here" (ask_copy_here) the files are
+// (services/drop_hand_off.h) so that this thread never waits for the bus, while a valid binding governs the folder.
+// Without one the drop encrypts nothing: it logs "ERROR: no valid binding available on drop!", reports no copy, and
+// once it is over calls offerBinding. File view, right button: after "Copy here" (ask_copy_here) the files are
 // copied as they are stored, "CopyUnknownSrc" and "CopyUnknownDst" per
 // file; otherwise "VeltOleDropTarget::OnDropEx(): drop was canceled or
 // errored out!".
@@ -32,6 +32,7 @@
 #include <QObject>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 class QDragEnterEvent;
@@ -56,6 +57,9 @@ class VeltDropTarget : public QObject {
   bool encryptOnDrop = false;
   // Whether the drag in progress was accepted as it entered.
   bool dropAllowed = false;
+  // Called after a drop onto the file view that was refused for want of a
+  // binding.
+  std::function<void()> offerBinding;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -70,6 +74,7 @@ class VeltDropTarget : public QObject {
   void dropKeypics(const std::vector<std::filesystem::path>& files) const;
   bool dropForCopying(const QDropEvent& event) const;
   bool validBinding() const;
+  void refuseForWantOfBinding() const;
 
   ServiceContext& context_;
   QWidget& view_;

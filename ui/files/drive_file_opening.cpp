@@ -4,7 +4,6 @@
 
 #include "engine/key_engine.h"
 #include "services/bindings.h"
-#include "services/decryption.h"
 #include "services/service_context.h"
 #include "services/service_log.h"
 #include "ui/files/desktop_opening.h"
@@ -12,10 +11,10 @@
 
 namespace morva {
 
-void open_drive_file(ServiceContext& context, const std::filesystem::path& source, QWidget* parent) {
+DecryptFailure open_drive_file(ServiceContext& context, const std::filesystem::path& source, QWidget* parent) {
   if (!find_binding(context, std::filesystem::current_path().string(), true).found) {
     publish_log("ERROR: no valid binding available for decrypt!");
-    return;
+    return DecryptFailure::NoBinding;
   }
   // A folder of its own, so that copies of same-named files never meet.
   HandOutFolder& handOut = context.handedOut.new_folder(private_temp_folder(), "open");
@@ -24,14 +23,16 @@ void open_drive_file(ServiceContext& context, const std::filesystem::path& sourc
   const std::filesystem::path copy = handOut.path() / source.filename();
   KeyEngine engine;
   context.progress.queue_file(WorkKind::Decryption, file_bytes(source));
+  DecryptFailure failure = DecryptFailure::None;
   if (!run_counted(context.progress, WorkKind::Decryption, source.string(),
-                   [&] { return decrypt_file(context, source.string(), engine, copy.string()); })) {
+                   [&] { return decrypt_file(context, source.string(), engine, copy.string(), &failure); })) {
     publish_log(fmt::format("Decrypt of {} FAILED!", source.string()));
-    return;
+    return failure;
   }
   handOut.record_handed_out();
   publish_log(fmt::format("Decrypted {} -> {}!", source.string(), copy.string()));
   open_on_desktop(copy, parent);
+  return DecryptFailure::None;
 }
 
 }  // namespace morva

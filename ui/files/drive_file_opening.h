@@ -4,6 +4,8 @@
 
 class QWidget;
 
+#include "services/decryption.h"
+
 namespace morva {
 
 struct ServiceContext;
@@ -19,8 +21,8 @@ struct ServiceContext;
 //   "ERROR: no application is set up to open <copy>"   the user is asked what to do instead
 //   "Execute of <copy> FAILED!"                        the desktop could not open it
 //   "Decrypt of <source> FAILED!"                      decrypting failed
-// Runs on the window's thread, which waits for the decryption. Throws the
-// errors of private_temp_folder, find_binding and HandOutFolder.
-void open_drive_file(ServiceContext& context, const std::filesystem::path& source, QWidget* parent);
+class QWidget;
+
+#include "services/decryption.h"
 
 }  // namespace morva

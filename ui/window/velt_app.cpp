@@ -15,6 +15,7 @@
 #include "ui/files/drive_paths.h"
 #include "ui/files/private_temp_folder.h"
 #include "ui/views/desktop_icons.h"
+#include "ui/window/kept_settings.h"
 #include "ui/window/main_window_bridge.h"
 #include "ui/window/reporting_failures.h"
 #include "ui/window/start_folder.h"
@@ -48,7 +49,9 @@ VeltApp::VeltApp(const std::filesystem::path& homeFolder, const std::optional<st
   QCoreApplication::setOrganizationName("MORVA IoT");
 
   context_ = std::make_unique<ServiceContext>();
-  // Chosen before the services start, so that start-up is traced only when asked for.
+  // Chosen before the services start, so that start-up is traced only when
+  // asked for.
+  load_kept_settings(*context_);
   context_->verboseLogging = kept_verbose_logging();
   dialog_ = std::make_unique<VeltDlg>(*context_);
   // The window is in place before the workers start, so that what start-up

@@ -23,6 +23,7 @@
 #include "ui/views/file_view.h"
 #include "ui/views/folder_tree.h"
 #include "ui/views/keypic_view.h"
+#include "ui/window/kept_settings.h"
 #include "ui/window/log_pane.h"
 #include "ui/window/reporting_failures.h"
 #include "ui/window/velt_dlg.h"
@@ -180,12 +181,16 @@ void VeltDlg::OnFileAreaCommand(int command) {
     showFolder(fs::current_path());
   } else if (inRun(FirstEncryption, 3)) {
     context_.encryption = command - FirstEncryption;
+    keep_settings(context_);
   } else if (inRun(FirstHarvestMode, 6)) {
     context_.harvestMode = command - FirstHarvestMode;
+    keep_settings(context_);
   } else if (inRun(FirstKeyCount, 4)) {
     keyPoolSize = 1024 * (command - FirstKeyCount + 1);
+    keep_settings(context_);
   } else if (command == AllKeys) {
     keyPoolSize = 0;
+    keep_settings(context_);
   } else if (command == VerboseLogging) {
     context_.verboseLogging = !context_.verboseLogging;
     keep_verbose_logging(context_.verboseLogging);

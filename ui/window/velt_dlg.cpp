@@ -12,11 +12,8 @@
 #include "bus/queue.h"
 #include "services/service_context.h"
 #include "services/service_log.h"
-#include "services/utc_text.h"
 #include "ui/dialogs/about_dlg.h"
 #include "ui/dialogs/dialog_units.h"
-#include "ui/dialogs/velt_bind_dlg.h"
-#include "ui/files/drive_file_opening.h"
 #include "ui/files/drive_paths.h"
 #include "ui/files/text_locale.h"
 #include "ui/views/desktop_icons.h"
@@ -26,7 +23,6 @@
 #include "ui/views/folder_tree.h"
 #include "ui/views/keypic_view.h"
 #include "ui/window/app_icon.h"
-#include "ui/window/binding_request.h"
 #include "ui/window/log_pane.h"
 #include "ui/window/reporting_failures.h"
 #include "ui/window/work_status_line.h"
@@ -209,7 +205,7 @@ void VeltDlg::OpenItem(const std::string& name) {
     const std::filesystem::path current = std::filesystem::current_path();
     const std::filesystem::path entry = current / name;
     if (!std::filesystem::is_directory(examine(entry))) {
-      open_drive_file(context_, entry, this);
+      OpenDriveFile(entry);
       return;
     }
     const std::filesystem::path relative = relative_to_home(entry, context_.homePath);
@@ -229,19 +225,6 @@ void VeltDlg::OnLvnColumnclickFileView(std::int32_t column) {
 
 void VeltDlg::OnNMDblclkKeypicView() {
   if (const std::optional<std::string> name = keypicView_->firstSelectedName()) ShowBindingDialog(*name);
-}
-
-void VeltDlg::ShowBindingDialog(const std::string& keypicName) {
-  reporting_failures([&] {
-    veltBindDlg dialog(this, context_, *keypicView_, keypicName);
-    if (dialog.exec() != QDialog::Accepted) return;
-    if (const std::optional<std::string> refusal = pin_refusal(dialog.pinText.view())) {
-      publish_log(*refusal);
-      return;
-    }
-    publish_binding(std::filesystem::current_path().string(), keypicName, dialog.pinText.view(),
-                    binding_expiry(ticks_since_1970(context_.clock()), dialog.durationChoice));
-  });
 }
 
 void VeltDlg::StartNewFolderNaming() { fileView_->startNewFolderNaming(folderIcon); }

@@ -77,8 +77,13 @@ class VeltDlg : public QDialog {
   // Opens a row of the file view by its name: a folder is shown, a file
   // decrypted and handed to the desktop.
   void OpenItem(const std::string& name);
-  // Asks for a PIN and a duration for the keypic and requests the binding.
+  // Asks for a PIN and a duration for the keypic and requests the binding,
+  // once its PIN and keypic open the encrypted files already in the folder
+  // or the user says to bind anyway (see binding_check.h).
   void ShowBindingDialog(const std::string& keypicName);
+  // After something was refused for want of a binding: says so and offers
+  // to bind a keypic of the folder shown (see binding_offer.h).
+  void OfferBinding(const std::string& refusal);
   // Opens the Entropy Explorer on a keypic: harvests keys with a chosen
   // mode and pool size, reports their statistics and can save them.
   void ShowEntropyExplorer(const std::string& keypicName);
@@ -119,6 +124,10 @@ class VeltDlg : public QDialog {
   void OnNMDblclkFileView();
   void OnNMDblclkKeypicView();
   void OnFolderNamed(const QString& name);
+  // Decrypts a file of the folder shown and hands it to the desktop; when
+  // that is refused for want of a binding, or the file needs other Expert
+  // settings, offers what helps.
+  void OpenDriveFile(const std::filesystem::path& file);
   void ConnectDragAndDrop();
   void OnLvnBeginXDragFileView(const std::filesystem::path& base, bool decrypt);
   void ConnectContextMenus();

@@ -16,6 +16,7 @@
 #include "ui/dragdrop/velt_drop_target.h"
 #include "ui/views/file_view.h"
 #include "ui/views/keypic_view.h"
+#include "ui/window/offer_later.h"
 #include "ui/window/reporting_failures.h"
 #include "ui/window/velt_dlg.h"
 
@@ -24,6 +25,7 @@ namespace morva {
 void VeltDlg::ConnectDragAndDrop() {
   keypicDropTarget = new VeltDropTarget(context_, VeltDropTarget::KeypicViewTarget, *keypicView_);
   fileDropTarget = new VeltDropTarget(context_, VeltDropTarget::FileViewTarget, *fileView_);
+  fileDropTarget->offerBinding = [this] { OfferBinding("the dropped files were not encrypted"); };
   auto* gesture =
       new DragGesture([this](bool asStored) { asStored ? OnLvnBeginRDragFileView() : OnLvnBeginDragFileView(); }, this);
   for (QAbstractItemView* view : fileView_->itemViews()) gesture->watch(*view);
@@ -35,6 +37,7 @@ void VeltDlg::OnLvnBeginDragFileView() {
     const std::filesystem::path current = std::filesystem::current_path();
     if (!find_binding(context_, current.string(), true).found) {
       publish_log("ERROR: no valid binding would be available on drop!");
+      offer_later(this, [this] { OfferBinding("nothing can be dragged out decrypted"); });
       return;
     }
     OnLvnBeginXDragFileView(current, true);

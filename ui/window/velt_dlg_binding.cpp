@@ -1,0 +1,73 @@
+// The main window's side of bindings: the binding dialog with the check of
+// its PIN against the folder's files, and the offer to bind when something
+// was refused for want of a binding.
+
+#include <fmt/format.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "services/bindings.h"
+#include "services/service_context.h"
+#include "services/service_log.h"
+#include "services/utc_text.h"
+#include "ui/dialogs/velt_bind_dlg.h"
+#include "ui/files/drive_file_opening.h"
+#include "ui/views/keypic_view.h"
+#include "ui/window/binding_check.h"
+#include "ui/window/binding_offer.h"
+#include "ui/window/binding_request.h"
+#include "ui/window/fitting_settings_offer.h"
+#include "ui/window/reporting_failures.h"
+#include "ui/window/velt_dlg.h"
+
+namespace morva {
+
+namespace {
+
+constexpr std::int64_t TicksPerSecond = 10'000'000;
+
+}  // namespace
+
+void VeltDlg::ShowBindingDialog(const std::string& keypicName) {
+  reporting_failures([&] {
+    const std::string folder = std::filesystem::current_path().string();
+    for (;;) {
+      veltBindDlg dialog(this, context_, *keypicView_, keypicName);
+      if (dialog.exec() != QDialog::Accepted) return;
+      if (const std::optional<std::string> refusal = pin_refusal(dialog.pinText.view())) {
+        publish_log(*refusal);
+        return;
+      }
+      const std::int64_t expirySeconds = binding_expiry(ticks_since_1970(context_.clock()), dialog.durationChoice);
+      // The check harvests under the binding's own expiry, so that the bind
+      // worker finds the keys kept.
+      const BindingLookup candidate{expirySeconds * TicksPerSecond, dialog.pinText, keypicName, folder, true};
+      if (confirm_binding(this, context_, candidate) == BindingAnswer::Bind) {
+        publish_binding(folder, keypicName, dialog.pinText.view(), expirySeconds);
+        return;
+      }
+    }
+  });
+}
+
+void VeltDlg::OpenDriveFile(const std::filesystem::path& file) {
+  switch (open_drive_file(context_, file, this)) {
+    case DecryptFailure::NoBinding: OfferBinding(fmt::format("{} was not opened", file.filename().string())); break;
+    case DecryptFailure::KeysDoNotFit:
+      if (offer_fitting_settings(this, context_, file.string())) open_drive_file(context_, file, this);
+      break;
+    default: break;
+  }
+}
+
+void VeltDlg::OfferBinding(const std::string& refusal) {
+  reporting_failures([&] {
+    if (const std::optional<std::string> keypic =
+            ask_keypic_to_bind(this, refusal, keypicView_->names(), keypicView_->firstSelectedName()))
+      ShowBindingDialog(*keypic);
+  });
+}
+
+}  // namespace morva
