@@ -71,7 +71,9 @@ std::unique_ptr<QMenu> keypic_area_menu(QWidget* owner, std::size_t clipboardEnt
 // keypic; "Add to Clipboard", "Delete" and "Properties" always.
 std::unique_ptr<QMenu> keypic_row_menu(QWidget* owner, std::size_t selectedKeypics);
 // "View", "Sort by", "Refresh", "Expert", "Leave Folder" below the home
-// folder, "New Folder" and "Properties", with the state's check marks.
+// folder, "New Folder" and "Properties", with the state's choices marked:
+// each run of values (view, sort column, direction, cipher, harvest mode,
+// keys) as radio items, "Verbose Logging" as a check item.
 std::unique_ptr<QMenu> file_area_menu(QWidget* owner, const FileAreaState& state);
 // "Open" (the default) for exactly one selected row; "Delete" and
 // "Properties" always.
