@@ -60,6 +60,12 @@ BindingLookup find_binding(ServiceContext& context, std::string_view folder, boo
   }
 }
 
+bool any_valid_binding(ServiceContext& context, std::int64_t nowTicks) {
+  std::lock_guard lock(context.bindingsLock);
+  return std::any_of(context.bindings.begin(), context.bindings.end(),
+                     [nowTicks](const auto& entry) { return nowTicks < entry.second.expiry; });
+}
+
 void bind_folder(ServiceContext& context, std::string folder, std::string keypic, SecretText pin,
                  std::int64_t expirySeconds) {
   const std::int64_t expiry = expiry_ticks(expirySeconds);

@@ -52,6 +52,10 @@ inline constexpr std::int64_t BindingExtensionTicks = 100'000'000;
 // because it no longer exists.
 BindingLookup find_binding(ServiceContext& context, std::string_view folder, bool probe);
 
+// Whether any folder has a binding that is valid at the time (100-ns ticks
+// since 1970); changes nothing. Callable from any thread.
+bool any_valid_binding(ServiceContext& context, std::int64_t nowTicks);
+
 // Makes or replaces the binding of a folder, valid until a time in whole
 // seconds since 1970 (UTC), and logs "Creating binding for PIN ******
 // valid until <time> UTC". Nothing is checked: empty texts are stored as

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QStyle>
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -103,6 +104,23 @@ TEST_F(BindingDialog, ShowsTheKeypicAndTakesThePinWithTwoMinutesOnEnter) {
   bindDialog.show();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&bindDialog));
   EXPECT_EQ(QApplication::focusWidget(), bindDialog.findChild<QLineEdit*>("pinEdit"));
+  // Each label stands whole left of its edit box, on its line.
+  const struct {
+    const char* label;
+    const char* edit;
+  } pairs[] = {{"Keypic", "keypicEdit"}, {"PIN", "pinEdit"}};
+  const auto labels = bindDialog.findChildren<QLabel*>();
+  for (const auto& pair : pairs) {
+    const auto label =
+        std::find_if(labels.begin(), labels.end(), [&](const QLabel* each) { return each->text() == pair.label; });
+    ASSERT_NE(label, labels.end()) << pair.label;
+    const QRect edit = bindDialog.findChild<QLineEdit*>(pair.edit)->geometry();
+    const QRect text = (*label)->geometry();
+    EXPECT_TRUE((*label)->isVisible()) << pair.label;
+    EXPECT_LT(text.right(), edit.left()) << pair.label;
+    EXPECT_GE(text.width(), (*label)->sizeHint().width()) << pair.label;
+    EXPECT_TRUE(edit.top() <= text.center().y() && text.center().y() <= edit.bottom()) << pair.label;
+  }
   // The picture letterboxed into 128 x 64 at row 32: its colour there, the
   // dialog's own background in the margins.
   const QImage shown = bindDialog.grab().toImage();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QActionGroup>
 #include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QItemSelectionModel>
@@ -28,7 +29,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono;
 using Texts = std::vector<std::string>;
 
-// A menu as lines: "-" for a separator, "[x] " or "[ ] " before a checkable
+// A menu as lines: "-" for a separator, "(o) " or "( ) " before a radio
+// item (one of an exclusive group), "[x] " or "[ ] " before another checkable
 // item, " (default)" after the default item, " >" after a sub-menu, whose
 // items follow indented.
 Texts menu_lines(const QMenu& menu, const std::string& indent = {}) {
@@ -44,7 +46,11 @@ Texts menu_lines(const QMenu& menu, const std::string& indent = {}) {
       for (std::string& subLine : menu_lines(*sub, indent + "  ")) lines.push_back(std::move(subLine));
       continue;
     }
-    if (action->isCheckable()) line.insert(indent.size(), action->isChecked() ? "[x] " : "[ ] ");
+    const QActionGroup* group = action->actionGroup();
+    if (group && group->isExclusive() && action->isCheckable())
+      line.insert(indent.size(), action->isChecked() ? "(o) " : "( ) ");
+    else if (action->isCheckable())
+      line.insert(indent.size(), action->isChecked() ? "[x] " : "[ ] ");
     if (action == menu.defaultAction()) line += " (default)";
     lines.push_back(line);
   }
@@ -293,36 +299,36 @@ TEST_F(ContextMenus, DeleteAsksFirstAndPublishesOneRequestPerSelectedRowAfterOk)
 
 TEST_F(ContextMenus, FileAreaMenuShowsTheSettingsAndItsCommandsChangeThem) {
   EXPECT_EQ(lines(MenuPlace::FileArea), (Texts{"View >",
-                                               "  [x] Icon",
-                                               "  [ ] List",
-                                               "  [ ] Details",
+                                               "  (o) Icon",
+                                               "  ( ) List",
+                                               "  ( ) Details",
                                                "Sort by >",
-                                               "  [x] Name",
-                                               "  [ ] Date modified",
-                                               "  [ ] Type",
-                                               "  [ ] Size",
+                                               "  (o) Name",
+                                               "  ( ) Date modified",
+                                               "  ( ) Type",
+                                               "  ( ) Size",
                                                "  -",
-                                               "  [x] Ascending",
-                                               "  [ ] Descending",
+                                               "  (o) Ascending",
+                                               "  ( ) Descending",
                                                "Refresh",
                                                "Expert >",
                                                "  Encryption >",
-                                               "    [x] AES256",
-                                               "    [ ] XChaCha20Poly1305",
-                                               "    [ ] AES256 -> XChaCha20Poly1305",
+                                               "    (o) AES256",
+                                               "    ( ) XChaCha20Poly1305",
+                                               "    ( ) AES256 -> XChaCha20Poly1305",
                                                "  Harvest Mode >",
-                                               "    [x] lowxor",
-                                               "    [ ] pixelxor",
-                                               "    [ ] lowmerge",
-                                               "    [ ] product",
-                                               "    [ ] colorcode",
-                                               "    [ ] simplepix",
+                                               "    (o) lowxor",
+                                               "    ( ) pixelxor",
+                                               "    ( ) lowmerge",
+                                               "    ( ) product",
+                                               "    ( ) colorcode",
+                                               "    ( ) simplepix",
                                                "  Keys To Harvest >",
-                                               "    [x] 1024",
-                                               "    [ ] 2048",
-                                               "    [ ] 3072",
-                                               "    [ ] 4096",
-                                               "    [ ] ALL available",
+                                               "    (o) 1024",
+                                               "    ( ) 2048",
+                                               "    ( ) 3072",
+                                               "    ( ) 4096",
+                                               "    ( ) ALL available",
                                                "  [ ] Verbose Logging",
                                                "-",
                                                "New Folder",

@@ -23,9 +23,18 @@ using Names = std::vector<std::string>;
 // their bytes, so that both the order and the ties of a sort show.
 std::vector<FileRow> listed_rows() {
   // Some names alike far into their sort keys.
-  const char* names[] = {"b.txt", "A.txt",    "a.txt", "\xc3\xa9t\xc3\xa9",          "ete",
-                         "file10", "file9",   "Z",     "_x",                          "\xff",
-                         "IMG_20230615_000123 holiday.jpg", "IMG_20230615_000123 Holiday.jpg"};
+  const char* names[] = {"b.txt",
+                         "A.txt",
+                         "a.txt",
+                         "\xc3\xa9t\xc3\xa9",
+                         "ete",
+                         "file10",
+                         "file9",
+                         "Z",
+                         "_x",
+                         "\xff",
+                         "IMG_20230615_000123 holiday.jpg",
+                         "IMG_20230615_000123 Holiday.jpg"};
   const char* dates[] = {"06/15/23 03:04:05 PM", "06/15/23 12:30:00 PM", "12/31/99 07:00:00 AM", ""};
   const char* types[] = {"plain text document", "File folder", "JPEG image"};
   const char* sizes[] = {"1,000", "999", "", "4,096", "999"};

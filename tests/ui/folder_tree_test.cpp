@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
+#include <QStyleOption>
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -62,6 +65,43 @@ TEST_F(FolderTreeTest, AThousandFoldersArrivingOutOfOrderStandInNameOrder) {
   tree_.ensureItem("big");
   for (const std::string& name : names) tree_.ensureItem(std::filesystem::path("big") / name);
   EXPECT_EQ(child_names(*tree_.itemOf(tree_.findItem("big"))), in_name_order(names));
+}
+
+// Whether anything but white was painted in the rectangle.
+bool painted(const QImage& image, const QRect& area) {
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x)
+      if (image.pixel(x, y) != qRgb(255, 255, 255)) return true;
+  return false;
+}
+
+TEST_F(FolderTreeTest, BranchesJoinEachItemToItsParentAndItsSiblings) {
+  const struct {
+    QStyle::State state;
+    bool up, down, across;
+  } branches[] = {
+      {QStyle::State_Item | QStyle::State_Sibling, true, true, true},  // more siblings below
+      {QStyle::State_Item, true, false, true},                         // the last child
+      {QStyle::State_Sibling, true, true, false},                      // an ancestor's line passing by
+      {QStyle::State_None, false, false, false},
+      {QStyle::State_Item | QStyle::State_Children, true, false, true},  // around the indicator
+  };
+  const QRect area(0, 0, 32, 32);
+  for (const auto& branch : branches) {
+    QImage image(area.size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QStyleOption option;
+    option.initFrom(&tree_);
+    option.rect = area;
+    option.state = branch.state;
+    QPainter painter(&image);
+    tree_.style()->drawPrimitive(QStyle::PE_IndicatorBranch, &option, &painter, &tree_);
+    painter.end();
+    const int middle = area.center().x();
+    EXPECT_EQ(painted(image, QRect(middle, 0, 1, 8)), branch.up) << branch.state.toInt();
+    EXPECT_EQ(painted(image, QRect(middle, 24, 1, 8)), branch.down) << branch.state.toInt();
+    EXPECT_EQ(painted(image, QRect(24, middle, 8, 1)), branch.across) << branch.state.toInt();
+  }
 }
 
 }  // namespace

@@ -2,15 +2,27 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTreeWidget>
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "services/bindings.h"
+#include "services/utc_text.h"
 #include "ui/dialogs/dialog_units.h"
 #include "ui/menus/context_menus.h"
+#include "ui/window/closing_question.h"
+#include "ui/window/work_status_line.h"
 #include "ui_fixture.h"
 
 namespace morva::test {
@@ -174,48 +186,157 @@ TEST_F(FilledHome, SelectingATreeItemOpensItsFolder) {
   EXPECT_EQ(opened, (Texts{(home() / "gamma").string(), home().string()}));
 }
 
-TEST_F(UiTest, ControlsSitAtTheirDialogUnitPlacesWhateverTheWindowSize) {
+TEST_F(FilledHome, TheTreeShowsTheFolderOpenedFromTheFileViewSoThatAClickOnTheOldOneOpensIt) {
+  BusRecorder recorder;
+  QTreeWidget& tree = dialog().folderTree();
+  QTreeWidgetItem* root = tree.topLevelItem(0);
+  EXPECT_EQ(tree.currentItem(), root);
+  dialog().OpenItem("gamma");
+  ASSERT_TRUE(wait_until([&] { return tree.currentItem() == root->child(0) && file_rows() == 0; }));
+  EXPECT_TRUE(root->child(0)->isSelected());
+  // Showing it opened nothing more.
+  EXPECT_EQ(recorder.take("FolderOpen").size(), 1u);
+
+  tree.setCurrentItem(root);
+  EXPECT_EQ(dialog().windowTitle(), "MORVA\u2122 Drive: []");
+  ASSERT_TRUE(wait_until([&] { return file_rows() == 4; }));
+}
+
+// Whether the widget lies whole inside the window, with room to be seen.
+bool shown_inside(const QWidget& widget, const QWidget& window) {
+  const QRect place(widget.mapTo(&window, QPoint(0, 0)), widget.size());
+  return widget.isVisible() && window.rect().contains(place) && place.width() >= 20 && place.height() >= 10;
+}
+
+TEST_F(UiTest, ThePanesFollowTheWindowSizeAndTheWindowKeepsItsLayout) {
   start();
   const DialogUnits units(dialog().font());
-  const QRect tree = units.rect(7, 7, 112, 328);
-  const QRect keypics = units.rect(127, 7, 626, 120);
-  const QRect files = units.rect(127, 135, 626, 200);
-  const QRect log = units.rect(7, 343, 746, 80);
   EXPECT_EQ(dialog().size(), QSize(units.x(760), units.y(451)));
-  for (const QSize size : {QSize(units.x(760), units.y(451)), QSize(400, 300), QSize(2000, 1500)}) {
-    dialog().resize(size);
-    EXPECT_EQ(dialog().folderTree().geometry(), tree);
-    EXPECT_EQ(dialog().keypicView().geometry(), keypics);
-    EXPECT_EQ(dialog().fileView().geometry(), files);
-    EXPECT_EQ(dialog().logPane().geometry(), log);
-  }
+  dialog().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog()));
   const auto buttons = dialog().findChildren<QPushButton*>(Qt::FindDirectChildrenOnly);
   ASSERT_EQ(buttons.size(), 2);
   EXPECT_EQ(buttons[0]->text(), "OK");
-  EXPECT_TRUE(buttons[0]->isDefault());
-  EXPECT_EQ(buttons[0]->geometry(), units.rect(648, 430, 50, 14));
   EXPECT_EQ(buttons[1]->text(), "Cancel");
-  EXPECT_EQ(buttons[1]->geometry(), units.rect(703, 430, 50, 14));
+  const int treeWidth = dialog().folderTree().width();
+  const int logHeight = dialog().logPane().height();
+  int fileViewWidth = 0;
+  for (const QSize size : {QSize(640, 420), QSize(units.x(760), units.y(451)), QSize(1800, 1300)}) {
+    dialog().resize(size);
+    QCoreApplication::processEvents();
+    const std::array<QWidget*, 7> panes{&dialog().folderTree(),
+                                        &dialog().keypicView(),
+                                        &dialog().fileView(),
+                                        &dialog().logPane(),
+                                        &dialog().statusLine(),
+                                        buttons[0],
+                                        buttons[1]};
+    for (QWidget* pane : panes)
+      EXPECT_TRUE(shown_inside(*pane, dialog())) << pane->metaObject()->className() << " at " << size.width();
+    // The file view takes what the window gains; the tree and the log keep
+    // their size.
+    EXPECT_GT(dialog().fileView().width(), fileViewWidth);
+    fileViewWidth = dialog().fileView().width();
+    EXPECT_EQ(dialog().folderTree().width(), treeWidth);
+    EXPECT_EQ(dialog().logPane().height(), logHeight);
+  }
+
+  // Moved and resized, closed: the next run starts so.
+  auto* treeSplitter = dialog().findChild<QSplitter*>("treeSplitter");
+  ASSERT_NE(treeSplitter, nullptr);
+  treeSplitter->setSizes({300, treeSplitter->sizes()[1]});
+  dialog().resize(1000, 700);
+  QCoreApplication::processEvents();
+  const QList<int> treeSizes = treeSplitter->sizes();
+  dialog().close();
+  EXPECT_FALSE(dialog().isVisible());
+  app_.reset();
+  start();
+  EXPECT_EQ(dialog().size(), QSize(1000, 700));
+  dialog().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog()));
+  EXPECT_EQ(dialog().findChild<QSplitter*>("treeSplitter")->sizes(), treeSizes);
 }
 
-TEST_F(UiTest, EnterEscapeAndTheCloseBoxEndTheWindow) {
+// Answers the message box that is about to show with the button, once it
+// shows, and records its text.
+std::shared_ptr<std::string> answer_box(QMessageBox::StandardButton button) {
+  auto text = std::make_shared<std::string>();
+  when_modal([text, button](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_NE(box, nullptr);
+    *text = box->text().toStdString();
+    box->button(button)->click();
+  });
+  return text;
+}
+
+QPushButton& window_button(const VeltDlg& window, const QString& text) {
+  for (QPushButton* button : window.findChildren<QPushButton*>(Qt::FindDirectChildrenOnly))
+    if (button->text() == text) return *button;
+  throw std::logic_error("no such button");
+}
+
+// The ways of closing the window, each with what it ends with.
+const struct {
+  const char* how;
+  std::function<void(VeltDlg&)> close;
+  int result;
+} closings[] = {
+    {"OK", [](VeltDlg& window) { window_button(window, "OK").click(); }, QDialog::Accepted},
+    {"Cancel", [](VeltDlg& window) { window_button(window, "Cancel").click(); }, QDialog::Rejected},
+    {"close box", [](VeltDlg& window) { window.close(); }, QDialog::Rejected},
+};
+
+TEST_F(UiTest, OkCancelAndTheCloseBoxCloseAtOnceWhileNothingWouldEnd) {
   start_and_open_home();
-  const struct {
-    const char* how;
-    std::function<void(QWidget*)> end;
-    int result;
-  } endings[] = {
-      {"Enter", [](QWidget* window) { QTest::keyClick(window, Qt::Key_Return); }, QDialog::Accepted},
-      {"Escape", [](QWidget* window) { QTest::keyClick(window, Qt::Key_Escape); }, QDialog::Rejected},
-      {"close box", [](QWidget* window) { window->close(); }, QDialog::Rejected},
-  };
-  for (const auto& ending : endings) {
+  for (const auto& closing : closings) {
     dialog().setResult(-1);
-    when_modal(ending.end);
+    when_modal([&closing](QWidget* window) { closing.close(*static_cast<VeltDlg*>(window)); });
     app_->exec();
-    EXPECT_EQ(dialog().result(), ending.result) << ending.how;
-    EXPECT_FALSE(dialog().isVisible()) << ending.how;
+    EXPECT_EQ(dialog().result(), closing.result) << closing.how;
+    EXPECT_FALSE(dialog().isVisible()) << closing.how;
   }
+}
+
+TEST_F(UiTest, ClosingAsksFirstWhileABindingIsValidOrFilesWait) {
+  start_and_open_home();
+  dialog().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog()));
+  {
+    std::lock_guard lock(context().bindingsLock);
+    context().bindings[home().string()] =
+        Binding{ticks_since_1970(context().clock()) + 600LL * 10'000'000, {}, "k.ppm"};
+  }
+  context().progress.queue_file(WorkKind::Copy, 10);
+  for (const auto& closing : closings) {
+    const auto question = answer_box(QMessageBox::Cancel);
+    closing.close(dialog());
+    EXPECT_TRUE(dialog().isVisible()) << closing.how;
+    EXPECT_NE(question->find("1 file is not finished"), std::string::npos) << *question;
+    EXPECT_NE(question->find("binding ends"), std::string::npos) << *question;
+  }
+  answer_box(QMessageBox::Close);
+  dialog().close();
+  EXPECT_FALSE(dialog().isVisible());
+}
+
+TEST(ClosingQuestion, NamesWhatClosingWouldEnd) {
+  const struct {
+    ClosingLosses losses;
+    std::vector<std::string> mentions;
+  } cases[] = {
+      {{0, true}, {"binding ends"}},
+      {{1, false}, {"1 file is not finished"}},
+      {{12345, true}, {"12,345 files are not finished", "binding ends"}},
+  };
+  for (const auto& c : cases) {
+    const std::optional<std::string> question = closing_question(c.losses);
+    ASSERT_TRUE(question.has_value());
+    EXPECT_TRUE(question->starts_with("Close MorvaDrive?")) << *question;
+    for (const std::string& mention : c.mentions) EXPECT_NE(question->find(mention), std::string::npos) << *question;
+  }
+  EXPECT_EQ(closing_question({0, false}), std::nullopt);
 }
 
 TEST_F(UiTest, F1ShowsTheAboutBox) {

@@ -87,8 +87,9 @@ TEST_F(UiTest, RowsOfOtherFoldersAreNotRemoved) {
 TEST_F(UiTest, TreeItemsAreFoundOrInsertedWithoutTouchingTheSelection) {
   make_drive_folder("a/b");
   start_and_open_home(1);
+  // The folder shown is the current item; other folders' items leave it so.
   FolderTree& tree = dialog().folderTree();
-  ASSERT_EQ(tree.currentItem(), nullptr);
+  ASSERT_EQ(tree.currentItem(), tree.rootItem());
 
   const TreeItem root = dialog().FindTreeItem(home());
   EXPECT_EQ(dialog().EnsureTreeItem(home() / "."), root);
@@ -102,7 +103,7 @@ TEST_F(UiTest, TreeItemsAreFoundOrInsertedWithoutTouchingTheSelection) {
   EXPECT_EQ(tree.itemOf(b)->parent(), tree.itemOf(a));
   EXPECT_EQ(dialog().EnsureTreeItem(home() / "a" / "b"), b);
   EXPECT_TRUE(tree.itemOf(a)->isExpanded());
-  EXPECT_EQ(tree.currentItem(), nullptr);
+  EXPECT_EQ(tree.currentItem(), tree.rootItem());
 
   dialog().DeleteTreeItem(a);
   EXPECT_EQ(dialog().FindTreeItem(home() / "a"), TreeItem::None);

@@ -105,6 +105,6 @@ int main(int argc, char** argv) {
     explorer->accept();
   });
   dialog.ShowEntropyExplorer(keypic);
-  dialog.accept();
+  // Not closed through OK: with the binding valid, that would ask first.
   return 0;
 }

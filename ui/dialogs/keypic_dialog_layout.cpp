@@ -10,17 +10,19 @@ namespace morva {
 namespace {
 
 constexpr int IconSize = 128;
+// The right edge of the edits, in dialog units.
+constexpr int RightEdge = 294;
 
 }  // namespace
 
-PinEdit* add_keypic_and_pin_edits(QWidget& dialog, const DialogUnits& units, const std::string& keypicName) {
+PinEdit* add_keypic_and_pin_edits(QWidget& dialog, const DialogUnits& units, const std::string& keypicName, int left) {
   auto* keypicEdit = new QLineEdit(QString::fromStdString(keypicName), &dialog);
   keypicEdit->setObjectName("keypicEdit");
   keypicEdit->setReadOnly(true);
-  keypicEdit->setGeometry(units.rect(14, 14, 280, 14));
+  keypicEdit->setGeometry(units.rect(left, 14, RightEdge - left, 14));
   auto* pinEdit = new PinEdit(&dialog);
   pinEdit->setObjectName("pinEdit");
-  pinEdit->setGeometry(units.rect(14, 36, 280, 14));
+  pinEdit->setGeometry(units.rect(left, 36, RightEdge - left, 14));
   return pinEdit;
 }
 

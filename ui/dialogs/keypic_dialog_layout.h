@@ -15,9 +15,11 @@ class DialogUnits;
 class PinEdit;
 
 // Creates, in this tab order, the read-only "keypicEdit" showing the name and
-// the "pinEdit" below it, and returns the PIN edit. The PIN shows as dots
-// until the user turns on the edit's eye.
-PinEdit* add_keypic_and_pin_edits(QWidget& dialog, const DialogUnits& units, const std::string& keypicName);
+// the "pinEdit" below it, from their left edge (dialog units) to the right
+// edge of the group box below them, and returns the PIN edit. The PIN shows
+// as dots until the user turns on the edit's eye.
+PinEdit* add_keypic_and_pin_edits(QWidget& dialog, const DialogUnits& units, const std::string& keypicName,
+                                  int left = 14);
 
 // Top-left pixel of the 128 x 128 thumbnail: centred across the area and six
 // pixels to the right, its top edge 64 pixels above the area's bottom.

@@ -32,8 +32,7 @@ veltBindDlg::veltBindDlg(QWidget* parent, ServiceContext& context, const KeypicV
   const DialogUnits units(font());
   setFixedSize(units.x(310), units.y(190));
 
-  // Created in tab order; later controls lie above earlier ones, so the
-  // labels stay under the edit boxes.
+  // Created in tab order. The labels stand left of their edit boxes.
   auto* ok = new QPushButton("OK", this);
   ok->setGeometry(units.rect(199, 174, 50, 14));
   ok->setDefault(true);
@@ -41,9 +40,9 @@ veltBindDlg::veltBindDlg(QWidget* parent, ServiceContext& context, const KeypicV
   auto* cancel = new QPushButton("Cancel", this);
   cancel->setGeometry(units.rect(254, 174, 50, 14));
   connect(cancel, &QPushButton::clicked, this, &veltBindDlg::reject);
-  right_aligned_label("Keypic", this)->setGeometry(units.rect(14, 14, 80, 8));
-  right_aligned_label("PIN", this)->setGeometry(units.rect(14, 36, 80, 8));
-  pinEdit_ = add_keypic_and_pin_edits(*this, units, keypicName);
+  right_aligned_label("Keypic", this)->setGeometry(units.rect(14, 17, 36, 8));
+  right_aligned_label("PIN", this)->setGeometry(units.rect(14, 39, 36, 8));
+  pinEdit_ = add_keypic_and_pin_edits(*this, units, keypicName, 54);
   (new QGroupBox("PIN expiration time", this))->setGeometry(units.rect(102, 59, 192, 90));
   const char* const durationTexts[] = {"2 minutes", "10 minutes", "59 minutes"};
   const int durationTops[] = {75, 98, 123};

@@ -1,6 +1,7 @@
 #include "ui/menus/context_menus.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <array>
 #include <span>
 
@@ -22,12 +23,18 @@ void add_check_item(QMenu& menu, const char* text, int command, bool checked) {
   action->setChecked(checked);
 }
 
-// Items numbered on from the first command; the one at the checked offset
-// carries the check mark, none when the offset lies outside the run.
-void add_check_run(QMenu& menu, std::span<const char* const> texts, int firstCommand, std::int32_t checked) {
+// Radio items, one choice of several values, numbered on from the first
+// command; the one at the checked offset is chosen, none when the offset
+// lies outside the run.
+void add_choice_run(QMenu& menu, std::span<const char* const> texts, int firstCommand, std::int32_t checked) {
+  auto* choices = new QActionGroup(&menu);
+  choices->setExclusive(true);
   std::int32_t offset = 0;
   for (const char* text : texts) {
-    add_check_item(menu, text, firstCommand + offset, offset == checked);
+    QAction* action = add_item(menu, text, firstCommand + offset);
+    action->setCheckable(true);
+    action->setChecked(offset == checked);
+    action->setActionGroup(choices);
     ++offset;
   }
 }
@@ -73,20 +80,20 @@ std::unique_ptr<QMenu> keypic_row_menu(QWidget* owner, std::size_t selectedKeypi
 std::unique_ptr<QMenu> file_area_menu(QWidget* owner, const FileAreaState& state) {
   using namespace file_area;
   auto menu = std::make_unique<QMenu>(owner);
-  add_check_run(*menu->addMenu("View"), std::array{"Icon", "List", "Details"}, ViewIcon, state.viewMode);
+  add_choice_run(*menu->addMenu("View"), std::array{"Icon", "List", "Details"}, ViewIcon, state.viewMode);
   QMenu* sort = menu->addMenu("Sort by");
-  add_check_run(*sort, std::array{"Name", "Date modified", "Type", "Size"}, SortByName, state.sortColumn);
+  add_choice_run(*sort, std::array{"Name", "Date modified", "Type", "Size"}, SortByName, state.sortColumn);
   sort->addSeparator();
-  add_check_run(*sort, std::array{"Ascending", "Descending"}, Ascending, state.sortDescending ? 1 : 0);
+  add_choice_run(*sort, std::array{"Ascending", "Descending"}, Ascending, state.sortDescending ? 1 : 0);
   add_item(*menu, "Refresh", Refresh);
 
   QMenu* expert = menu->addMenu("Expert");
-  add_check_run(*expert->addMenu("Encryption"),
-                std::array{"AES256", "XChaCha20Poly1305", "AES256 -> XChaCha20Poly1305"}, FirstEncryption,
-                state.encryption);
-  add_check_run(*expert->addMenu("Harvest Mode"), KeyEngine::kHarvestModeNames, FirstHarvestMode, state.harvestMode);
-  add_check_run(*expert->addMenu("Keys To Harvest"), std::array{"1024", "2048", "3072", "4096", "ALL available"},
-                FirstKeyCount, key_count_offset(state.keyPoolSize));
+  add_choice_run(*expert->addMenu("Encryption"),
+                 std::array{"AES256", "XChaCha20Poly1305", "AES256 -> XChaCha20Poly1305"}, FirstEncryption,
+                 state.encryption);
+  add_choice_run(*expert->addMenu("Harvest Mode"), KeyEngine::kHarvestModeNames, FirstHarvestMode, state.harvestMode);
+  add_choice_run(*expert->addMenu("Keys To Harvest"), std::array{"1024", "2048", "3072", "4096", "ALL available"},
+                 FirstKeyCount, key_count_offset(state.keyPoolSize));
   add_check_item(*expert, "Verbose Logging", VerboseLogging, state.verboseLogging);
 
   menu->addSeparator();

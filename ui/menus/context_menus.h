@@ -73,7 +73,9 @@ std::unique_ptr<QMenu> keypic_area_menu(QWidget* owner, std::size_t clipboardEnt
 std::unique_ptr<QMenu> keypic_row_menu(QWidget* owner, std::size_t selectedKeypics);
 // "View", "Sort by", "Refresh", "Expert", "Leave Folder" below the home
 // folder, "New Folder", "Import stored files..." and "Properties", with the
-// state's check marks.
+// state's choices marked: each run of values (view, sort column, direction,
+// cipher, harvest mode, keys) as radio items, "Verbose Logging" as a check
+// item.
 std::unique_ptr<QMenu> file_area_menu(QWidget* owner, const FileAreaState& state);
 // "Open" (the default) for exactly one selected row; "Delete" and
 // "Properties" always.

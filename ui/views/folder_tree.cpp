@@ -9,6 +9,7 @@
 
 #include "ui/files/name_bytes.h"
 #include "ui/files/text_locale.h"
+#include "ui/views/branch_lines_style.h"
 
 namespace morva {
 
@@ -80,6 +81,9 @@ FolderTree::FolderTree(QWidget* parent, QIcon itemIcon) : QTreeWidget(parent), i
   setColumnCount(1);
   setHeaderHidden(true);
   setRootIsDecorated(true);
+  auto* lines = new BranchLinesStyle;
+  lines->setParent(this);
+  setStyle(lines);
   setItemDelegate(new TallRowDelegate(this));
   setUniformRowHeights(true);
   // A long name scrolls sideways instead of being cut: the column takes
@@ -149,6 +153,13 @@ void FolderTree::deleteItem(TreeItem handle) {
   forgetHandles(*item);
   delete item;
   scrollPause_.start();
+}
+
+void FolderTree::showAsCurrent(TreeItem handle) {
+  Item* item = itemWith(handle);
+  if (!item || item == currentItem()) return;
+  const QSignalBlocker quiet(this);
+  setCurrentItem(item);
 }
 
 void FolderTree::forgetHandles(const Item& item) {

@@ -2,7 +2,7 @@
 
 // The folder tree: the drive's folders that have been visited, under a root
 // item for the home folder, each folder's sub-folders in the name order of
-// the file view. Items are found by their relative path, the chain of item
+// the file view, joined by lines. Items are found by their relative path, the chain of item
 // names below the root, compared byte for byte (see name_bytes.h).
 
 #include <QIcon>
@@ -31,6 +31,9 @@ class FolderTree : public QTreeWidget {
   TreeItem findItem(const std::filesystem::path& relative) const;
   // Removes the item with its subtree; an unknown item changes nothing.
   void deleteItem(TreeItem item);
+  // Makes the item current and selected, as the folder shown, without a
+  // currentItemChanged: the folder is open already.
+  void showAsCurrent(TreeItem item);
 
   // The item's relative path; empty for the root.
   std::filesystem::path relativePath(const QTreeWidgetItem* item) const;

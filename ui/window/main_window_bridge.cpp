@@ -9,6 +9,7 @@
 #include <future>
 #include <type_traits>
 
+#include "services/drive_paths.h"
 #include "ui/files/drive_paths.h"
 #include "ui/views/file_row.h"
 #include "ui/views/file_view_model.h"
@@ -42,15 +43,17 @@ void MainWindowBridge::SetDriveCaption(const std::filesystem::path& relativeFold
 
 TreeItem MainWindowBridge::EnsureTreeItem(const std::filesystem::path& folder) {
   const std::filesystem::path relative = relative_to_home(folder, context_.homePath);
-  return on_window([&](VeltDlg& window) { return window.EnsureRelativeTreeItem(relative); });
+  const bool shown = is_current_directory(folder);
+  return on_window([&](VeltDlg& window) { return window.EnsureRelativeTreeItem(relative, shown); });
 }
 
 void MainWindowBridge::EnsureTreeItems(const std::vector<std::filesystem::path>& folders) {
-  std::vector<std::filesystem::path> relatives;
-  relatives.reserve(folders.size());
-  for (const std::filesystem::path& folder : folders) relatives.push_back(relative_to_home(folder, context_.homePath));
+  std::vector<std::pair<std::filesystem::path, bool>> places;
+  places.reserve(folders.size());
+  for (const std::filesystem::path& folder : folders)
+    places.emplace_back(relative_to_home(folder, context_.homePath), is_current_directory(folder));
   on_window([&](VeltDlg& window) {
-    for (const std::filesystem::path& relative : relatives) window.EnsureRelativeTreeItem(relative);
+    for (const auto& [relative, shown] : places) window.EnsureRelativeTreeItem(relative, shown);
   });
 }
 

@@ -195,8 +195,9 @@ void VeltDlg::OnFileAreaCommand(int command) {
     context_.verboseLogging = !context_.verboseLogging;
     keep_verbose_logging(context_.verboseLogging);
   } else if (command == LeaveFolder) {
-    // The folder-open worker refuses a folder that it does not accept.
-    showFolder(fs::current_path().parent_path());
+    // The way out of the drive is closed; the folder-open worker refuses
+    // any other folder that it does not accept.
+    if (below_home(context_.homePath)) showFolder(fs::current_path().parent_path());
   } else if (command == NewFolder) {
     StartNewFolderNaming();
   } else if (command == file_area::ImportStoredFiles) {

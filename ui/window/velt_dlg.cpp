@@ -2,14 +2,17 @@
 
 #include <fmt/format.h>
 
+#include <QBoxLayout>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSplitter>
 #include <QStyle>
 #include <exception>
 #include <stdexcept>
 #include <system_error>
 
 #include "bus/queue.h"
+#include "services/drive_paths.h"
 #include "services/service_context.h"
 #include "services/service_log.h"
 #include "ui/dialogs/about_dlg.h"
@@ -23,8 +26,11 @@
 #include "ui/views/folder_tree.h"
 #include "ui/views/keypic_view.h"
 #include "ui/window/app_icon.h"
+#include "ui/window/binding_request.h"
+#include "ui/window/closing_question.h"
 #include "ui/window/log_pane.h"
 #include "ui/window/reporting_failures.h"
+#include "ui/window/window_layout_settings.h"
 #include "ui/window/work_status_line.h"
 
 namespace morva {
@@ -56,30 +62,25 @@ VeltDlg::VeltDlg(ServiceContext& context, QWidget* parent) : QDialog(parent), co
   setWindowIcon(app_icon());
   setFont(dialog_font());
   const DialogUnits units(font());
-  resize(units.x(760), units.y(451));
   folderIcon = folder_icon(*style());
   driveIcon = themed_icon({"drive-harddisk"}, style()->standardIcon(QStyle::SP_DriveHDIcon));
 
-  // Created in tab order. The controls keep these places whatever the
-  // window's size.
-  auto* ok = new QPushButton("OK", this);
-  ok->setGeometry(units.rect(648, 430, 50, 14));
-  ok->setDefault(true);
-  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-  auto* cancel = new QPushButton("Cancel", this);
-  cancel->setGeometry(units.rect(703, 430, 50, 14));
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   keypicView_ = new KeypicView(this);
-  keypicView_->setGeometry(units.rect(127, 7, 626, 120));
   fileView_ = new FileView(this);
-  fileView_->setGeometry(units.rect(127, 135, 626, 200));
   logPane_ = new LogPane(this);
-  logPane_->setGeometry(units.rect(7, 343, 746, 80));
   folderTree_ = new FolderTree(this, driveIcon);
-  folderTree_->setGeometry(units.rect(7, 7, 112, 328));
-  // Beside OK and Cancel, under the views and the log.
   statusLine_ = new WorkStatusLine(context_, this);
-  statusLine_->setGeometry(units.rect(7, 430, 636, 14));
+  auto* ok = new QPushButton("OK", this);
+  auto* cancel = new QPushButton("Cancel", this);
+  // Enter opens rows; OK and Cancel close the window only when clicked.
+  for (QPushButton* button : {ok, cancel}) button->setAutoDefault(false);
+  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  LayOut(units, ok, cancel);
+  const std::array<QWidget*, 7> tabOrder{
+      ok, cancel, keypicView_, fileView_->itemViews()[0], fileView_->itemViews()[1], logPane_, folderTree_};
+  for (std::size_t index = 1; index < tabOrder.size(); ++index) setTabOrder(tabOrder[index - 1], tabOrder[index]);
+  fileView_->currentView()->setFocus();
 
   connect(folderTree_, &QTreeWidget::currentItemChanged, this,
           [this](QTreeWidgetItem* current) { OnTvnSelchangedFolderTree(current); });
@@ -92,8 +93,49 @@ VeltDlg::VeltDlg(ServiceContext& context, QWidget* parent) : QDialog(parent), co
   // menu that waits for the right button's release.
   ConnectDragAndDrop();
   ConnectContextMenus();
+  ConnectKeys();
   // There is no window menu to hold an About item: F1 opens the box.
   new QShortcut(QKeySequence(Qt::Key_F1), this, [this] { CAboutDlg(this).exec(); });
+}
+
+void VeltDlg::LayOut(const DialogUnits& units, QPushButton* ok, QPushButton* cancel) {
+  // The panes start at the places of the window's first size. As the
+  // window grows or shrinks, the file view takes the difference and the
+  // other panes keep their size; splitters between the panes move them.
+  const auto splitter = [this](Qt::Orientation orientation, const char* name, QWidget* first, QWidget* second,
+                               const std::array<int, 2>& sizes, int growing) {
+    auto* parts = new QSplitter(orientation, this);
+    parts->setObjectName(name);
+    parts->setChildrenCollapsible(false);
+    parts->addWidget(first);
+    parts->addWidget(second);
+    parts->setStretchFactor(growing, 1);
+    parts->setStretchFactor(1 - growing, 0);
+    parts->setSizes({sizes[0], sizes[1]});
+    return parts;
+  };
+  splitters_[0] = splitter(Qt::Vertical, "viewSplitter", keypicView_, fileView_, {units.y(120), units.y(200)}, 1);
+  splitters_[1] = splitter(Qt::Horizontal, "treeSplitter", folderTree_, splitters_[0], {units.x(112), units.x(626)}, 1);
+  splitters_[2] = splitter(Qt::Vertical, "logSplitter", splitters_[1], logPane_, {units.y(328), units.y(80)}, 0);
+
+  auto* bottom = new QHBoxLayout;
+  bottom->addWidget(statusLine_, 1);
+  for (QPushButton* button : {ok, cancel}) {
+    button->setMinimumWidth(units.x(50));
+    bottom->addWidget(button);
+  }
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(units.x(7), units.y(7), units.x(7), units.y(7));
+  layout->addWidget(splitters_[2], 1);
+  layout->addLayout(bottom);
+  resize(units.x(760), units.y(451));
+  restore_window_layout(*this, splitters_);
+}
+
+void VeltDlg::done(int result) {
+  if (!closing_confirmed(this, context_)) return;
+  save_window_layout(*this, splitters_);
+  QDialog::done(result);
 }
 
 VeltDlg::~VeltDlg() {
@@ -115,11 +157,16 @@ void VeltDlg::SetDriveCaption(const std::filesystem::path& relativeFolder) {
 }
 
 TreeItem VeltDlg::EnsureTreeItem(const std::filesystem::path& folder) {
-  return EnsureRelativeTreeItem(relative_to_home(folder, context_.homePath));
+  return EnsureRelativeTreeItem(relative_to_home(folder, context_.homePath), is_current_directory(folder));
 }
 
-TreeItem VeltDlg::EnsureRelativeTreeItem(const std::filesystem::path& relativeFolder) {
-  return folderTree_->ensureItem(relativeFolder);
+TreeItem VeltDlg::EnsureRelativeTreeItem(const std::filesystem::path& relativeFolder, bool shown) {
+  const TreeItem item = folderTree_->ensureItem(relativeFolder);
+  // The folder just opened, however it was opened, becomes the tree's
+  // current item, so that a click on another item opens that one. While the
+  // user moves through the tree itself, its current item is theirs.
+  if (shown && !folderTree_->hasFocus()) folderTree_->showAsCurrent(item);
+  return item;
 }
 
 TreeItem VeltDlg::FindTreeItem(const std::filesystem::path& folder) {

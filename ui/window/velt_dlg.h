@@ -1,9 +1,13 @@
 #pragma once
 
-// The main window: folder tree, keypic view, file view, log pane and the
-// status line of the drive's work at fixed places, the caption naming the
-// folder shown, and OK and Cancel, which end the program (so do Enter,
-// Escape and closing the window).
+// The main window: folder tree, keypic view, file view and log pane with
+// splitters between them that follow the window's size, the status line of
+// the drive's work, the caption naming the folder shown, and OK and Cancel,
+// which end the program as closing the window does, after a question when
+// that would end a binding or file work (see closing_question.h). The
+// window keeps its size and splitters between runs. The keys of a file
+// manager work in the views (see velt_dlg_keys.cpp); Enter and Escape never
+// close the window.
 //
 // The operations that the drive services call (see services/main_window.h)
 // are methods here that must run on the window's thread; MainWindowBridge
@@ -25,11 +29,15 @@
 #include "ui/views/file_type_icons.h"
 
 class QDrag;
+class QKeyEvent;
 class QMenu;
+class QPushButton;
+class QSplitter;
 class QTreeWidgetItem;
 
 namespace morva {
 
+class DialogUnits;
 class FileView;
 struct FileViewEntry;
 class FolderTree;
@@ -54,9 +62,9 @@ class VeltDlg : public QDialog {
   void SetDriveCaption(const std::filesystem::path& relativeFolder);
   TreeItem EnsureTreeItem(const std::filesystem::path& folder);
   // The same for a folder given relative to the home folder, as
-  // relative_to_home gives it. Working that out looks at the disk, so that
-  // workers do it on their own thread.
-  TreeItem EnsureRelativeTreeItem(const std::filesystem::path& relativeFolder);
+  // relative_to_home gives it, and whether it is the folder shown. Working
+  // those out looks at the disk, so that workers do it on their own thread.
+  TreeItem EnsureRelativeTreeItem(const std::filesystem::path& relativeFolder, bool shown);
   TreeItem FindTreeItem(const std::filesystem::path& folder);
   void DeleteTreeItem(TreeItem item);
   std::int32_t InsertFileItem(const FileRow& row);
@@ -113,13 +121,22 @@ class VeltDlg : public QDialog {
   // Carries out a command of the place's menu; 0 (dismissed) does nothing.
   void OnMenuCommand(MenuPlace place, int command);
 
+  // Closes the window unless the user keeps it open (see closing_question.h);
+  // OK, Cancel and the close box all come here.
+  void done(int result) override;
+
   FolderTree& folderTree() const { return *folderTree_; }
   KeypicView& keypicView() const { return *keypicView_; }
   FileView& fileView() const { return *fileView_; }
   LogPane& logPane() const { return *logPane_; }
   WorkStatusLine& statusLine() const { return *statusLine_; }
 
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
+  void LayOut(const DialogUnits& units, QPushButton* ok, QPushButton* cancel);
+  void ConnectKeys();
   void OnTvnSelchangedFolderTree(QTreeWidgetItem* item);
   void OnNMDblclkFileView();
   void OnNMDblclkKeypicView();
@@ -153,6 +170,9 @@ class VeltDlg : public QDialog {
   LogPane* logPane_;
   FolderTree* folderTree_;
   WorkStatusLine* statusLine_;
+  // Between the keypic view and the file view, between the tree and the
+  // views, and above the log pane.
+  std::array<QSplitter*, 3> splitters_{};
 };
 
 }  // namespace morva

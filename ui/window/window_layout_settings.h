@@ -1,0 +1,18 @@
+#pragma once
+
+// The main window's size and the positions of its splitters, kept between
+// runs in the user's settings. Each splitter is kept under its object name.
+
+#include <QSplitter>
+#include <span>
+
+class QWidget;
+
+namespace morva {
+
+// Restores what was kept; what was never kept, or is unreadable, stays as
+// it is.
+void restore_window_layout(QWidget& window, std::span<QSplitter* const> splitters);
+void save_window_layout(const QWidget& window, std::span<QSplitter* const> splitters);
+
+}  // namespace morva
