@@ -35,7 +35,7 @@ sort "$root/packaging/expected-contents.txt" | diff -u - "$work/contents" ||
 
 # The libraries come from the binaries, the platform plugins by name.
 depends=$(dpkg-deb --field "$deb" Depends)
-for needed in libqt6widgets6 libcrypto++8 libspng0 qt6-qpa-plugins; do
+for needed in libqt6widgets6 libcrypto++8 libspng0 qt6-qpa-plugins xdg-utils; do
   [[ $depends == *"$needed"* ]] || fail "Depends lacks $needed: $depends"
 done
 

@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-class QWidget;
-
 #include "services/decryption.h"
+
+class QWidget;
 
 namespace morva {
 
@@ -21,8 +21,11 @@ struct ServiceContext;
 //   "ERROR: no application is set up to open <copy>"   the user is asked what to do instead
 //   "Execute of <copy> FAILED!"                        the desktop could not open it
 //   "Decrypt of <source> FAILED!"                      decrypting failed
-class QWidget;
-
-#include "services/decryption.h"
+// Returns why nothing was opened (see DecryptFailure), None once the copy
+// went to the desktop, which may still open nothing: its answer then offers
+// other ways to the file. Runs on the window's thread, which waits for the
+// decryption. Throws the errors of private_temp_folder, find_binding and
+// HandOutFolder.
+DecryptFailure open_drive_file(ServiceContext& context, const std::filesystem::path& source, QWidget* parent);
 
 }  // namespace morva

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "engine/key_engine.h"
+#include "services/fitting_settings.h"
 
 namespace morva {
 
@@ -88,9 +89,7 @@ std::unique_ptr<QMenu> file_area_menu(QWidget* owner, const FileAreaState& state
   add_item(*menu, "Refresh", Refresh);
 
   QMenu* expert = menu->addMenu("Expert");
-  add_choice_run(*expert->addMenu("Encryption"),
-                 std::array{"AES256", "XChaCha20Poly1305", "AES256 -> XChaCha20Poly1305"}, FirstEncryption,
-                 state.encryption);
+  add_choice_run(*expert->addMenu("Encryption"), CipherNames, FirstEncryption, state.encryption);
   add_choice_run(*expert->addMenu("Harvest Mode"), KeyEngine::kHarvestModeNames, FirstHarvestMode, state.harvestMode);
   add_choice_run(*expert->addMenu("Keys To Harvest"), std::array{"1024", "2048", "3072", "4096", "ALL available"},
                  FirstKeyCount, key_count_offset(state.keyPoolSize));
