@@ -8,4 +8,9 @@ namespace morva {
 // form; the home folder itself gives ".".
 std::filesystem::path relative_to_home(const std::filesystem::path& folder, const std::filesystem::path& home);
 
+// Whether the folder is the one shown: the current directory, as the
+// folder-open worker gives it, absolute and canonical. A lexical test,
+// which no missing folder makes fail.
+bool is_folder_shown(const std::filesystem::path& folder);
+
 }  // namespace morva

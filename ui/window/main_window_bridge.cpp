@@ -9,7 +9,6 @@
 #include <future>
 #include <type_traits>
 
-#include "services/drive_paths.h"
 #include "ui/files/drive_paths.h"
 #include "ui/views/file_row.h"
 #include "ui/views/file_view_model.h"
@@ -43,7 +42,7 @@ void MainWindowBridge::SetDriveCaption(const std::filesystem::path& relativeFold
 
 TreeItem MainWindowBridge::EnsureTreeItem(const std::filesystem::path& folder) {
   const std::filesystem::path relative = relative_to_home(folder, context_.homePath);
-  const bool shown = is_current_directory(folder);
+  const bool shown = is_folder_shown(folder);
   return on_window([&](VeltDlg& window) { return window.EnsureRelativeTreeItem(relative, shown); });
 }
 
@@ -51,7 +50,7 @@ void MainWindowBridge::EnsureTreeItems(const std::vector<std::filesystem::path>&
   std::vector<std::pair<std::filesystem::path, bool>> places;
   places.reserve(folders.size());
   for (const std::filesystem::path& folder : folders)
-    places.emplace_back(relative_to_home(folder, context_.homePath), is_current_directory(folder));
+    places.emplace_back(relative_to_home(folder, context_.homePath), is_folder_shown(folder));
   on_window([&](VeltDlg& window) {
     for (const auto& [relative, shown] : places) window.EnsureRelativeTreeItem(relative, shown);
   });

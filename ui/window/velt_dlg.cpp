@@ -12,7 +12,6 @@
 #include <system_error>
 
 #include "bus/queue.h"
-#include "services/drive_paths.h"
 #include "services/service_context.h"
 #include "services/service_log.h"
 #include "ui/dialogs/about_dlg.h"
@@ -157,7 +156,7 @@ void VeltDlg::SetDriveCaption(const std::filesystem::path& relativeFolder) {
 }
 
 TreeItem VeltDlg::EnsureTreeItem(const std::filesystem::path& folder) {
-  return EnsureRelativeTreeItem(relative_to_home(folder, context_.homePath), is_current_directory(folder));
+  return EnsureRelativeTreeItem(relative_to_home(folder, context_.homePath), is_folder_shown(folder));
 }
 
 TreeItem VeltDlg::EnsureRelativeTreeItem(const std::filesystem::path& relativeFolder, bool shown) {
