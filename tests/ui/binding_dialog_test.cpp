@@ -199,8 +199,18 @@ TEST_F(BindingDialog, AnAcceptedPinBecomesTheFourBindingEvents) {
 TEST_F(BindingDialog, ARefusedPinOrCancelBindsNothing) {
   start_with_keypic();
   BusRecorder recorder;
-  bind("12345");
-  bind("12345x");
+  // A refused PIN is told in a box, and the dialog comes back for another,
+  // here cancelled.
+  std::vector<std::string> told;
+  for (const char* pin : {"12345", "12345x"}) {
+    on_next_modal<QMessageBox>([&told](QWidget* box) {
+      told.push_back(qobject_cast<QMessageBox*>(box)->text().toStdString());
+      on_next_modal<veltBindDlg>([](QWidget* again) { QTest::keyClick(again, Qt::Key_Escape); });
+      click_button(box, "OK");
+    });
+    bind(pin);
+  }
+  EXPECT_EQ(told, std::vector<std::string>(2, PinRule));
   bind(std::nullopt);
   EXPECT_TRUE(recorder.take("KeyPicBind").empty());
   EXPECT_TRUE(wait_for_log("ERROR: PIN '******' is less than 6 characters!"));

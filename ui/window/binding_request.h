@@ -16,6 +16,10 @@ namespace morva {
 // Explorer's pane.
 std::optional<std::string> pin_refusal(std::string_view pin);
 
+// The rule that pin_refusal applies, in the user's words.
+inline constexpr const char* PinRule =
+    "This PIN cannot be bound: a PIN has at least 6 characters, and its last 6 are digits.";
+
 // The minutes of a duration choice: 0 gives 2, 1 gives 10, any other 59.
 std::int32_t binding_minutes(std::int32_t durationChoice);
 

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <QMessageBox>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -38,7 +39,10 @@ void VeltDlg::ShowBindingDialog(const std::string& keypicName) {
       if (dialog.exec() != QDialog::Accepted) return;
       if (const std::optional<std::string> refusal = pin_refusal(dialog.pinText.view())) {
         publish_log(*refusal);
-        return;
+        // Said where the user looks, and the dialog comes back for another
+        // PIN.
+        QMessageBox::warning(this, windowTitle(), PinRule);
+        continue;
       }
       const std::int64_t expirySeconds = binding_expiry(ticks_since_1970(context_.clock()), dialog.durationChoice);
       // The check harvests under the binding's own expiry, so that the bind
