@@ -63,22 +63,6 @@ class DesktopStandIn {
   const std::string savedProgram_;
 };
 
-// Runs the action on the first modal window of that kind once it shows,
-// without waiting for it: it may show while other events are handled.
-template <typename Window, typename Action>
-void when_shown(Action action) {
-  auto* watch = new QTimer(qApp);
-  watch->setInterval(5);
-  QObject::connect(watch, &QTimer::timeout, [watch, action] {
-    auto* window = qobject_cast<Window*>(QApplication::activeModalWidget());
-    if (!window || !window->isVisible()) return;
-    watch->stop();
-    watch->deleteLater();
-    action(window);
-  });
-  watch->start();
-}
-
 mode_t mode_of(const fs::path& path) {
   struct stat status {};
   EXPECT_EQ(::stat(path.c_str(), &status), 0);
@@ -194,9 +178,9 @@ TEST_F(OpenItem, WithoutAnApplicationForTheTypeACopyCanBeSavedWhereTheUserChoose
 
   DesktopStandIn desktop(temp_.path(), 3);
   std::string offer;
-  when_shown<QMessageBox>([&](QMessageBox* box) {
+  on_next_modal<QMessageBox>([&](QMessageBox* box) {
     offer = box->text().toStdString();
-    when_shown<QFileDialog>([&](QFileDialog* files) {
+    on_next_modal<QFileDialog>([&](QFileDialog* files) {
       files->selectFile(QString::fromStdString(chosen.string()));
       static_cast<QDialog*>(files)->accept();
     });
