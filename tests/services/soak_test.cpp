@@ -112,7 +112,7 @@ void SoakTest::expect_every_worker_still_answers() {
   const auto logged = [&](const std::string& text) { return soon([&] { return log_count(text) > 0; }); };
   const fs::path last = drive_ / "last";
   const fs::path picture = temp_.path() / "pictures" / "final.ppm";
-  writeNoisyPpm(picture, 20, 20, 999);
+  writeNoisyPpm(picture, 160, 160, 999);
   const fs::path keypic = folders_[0] / ".keypics" / "final.ppm";
 
   rms::publish_group({rms::Event("FolderNew1", drive_.string()), rms::Event("FolderNew2", "last")});
