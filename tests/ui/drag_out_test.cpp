@@ -492,9 +492,9 @@ TEST_F(DragFromFileView, TheButtonsChooseTheDrag) {
   // offers to bind.
   bind_home(-seconds(1));
   std::string offer;
-  on_next_modal([&](QWidget* box) {
-    offer = qobject_cast<QMessageBox*>(box)->text().toStdString();
-    click_button(box, "Cancel");
+  on_next_modal<QMessageBox>([&](QMessageBox* box) {
+    offer = box->text().toStdString();
+    box->reject();
   });
   EXPECT_EQ(drag(Qt::LeftButton, Qt::NoModifier),
             (Texts{"OnLvnBeginDragFileView()!", "ERROR: no valid binding would be available on drop!"}));

@@ -352,9 +352,9 @@ TEST_F(Drop, ABindingThatExpiresBeforeTheDropEncryptsNothing) {
   bind_home(std::chrono::minutes(10));
   const auto data = file_list({outside_file("a.txt")});
   bool offered = false;
-  on_next_modal([&](QWidget* box) {
+  on_next_modal<QMessageBox>([&](QMessageBox* box) {
     offered = true;
-    click_button(box, "Cancel");
+    box->reject();
   });
   BusRecorder recorder;
   const auto expire = [&] { bind_home(-std::chrono::seconds(1)); };

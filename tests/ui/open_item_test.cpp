@@ -134,9 +134,11 @@ TEST_F(OpenItem, WithoutABindingNothingIsDecryptedAndABindingIsOffered) {
   writeFile(home() / "secret.txt", "0123456789abcdef0123456789abcdef not really encrypted");
   DesktopStandIn desktop(temp_.path());
   std::string offer;
-  on_next_modal([&](QWidget* box) {
-    offer = qobject_cast<QMessageBox*>(box)->text().toStdString();
-    click_button(box, "Cancel");
+  // The offer has a Cancel, or only an OK while the keypic view is still
+  // empty: either way it is declined.
+  on_next_modal<QMessageBox>([&](QMessageBox* box) {
+    offer = box->text().toStdString();
+    box->reject();
   });
   dialog().OpenItem("secret.txt");
   EXPECT_EQ(offer, "No valid binding for this folder: secret.txt was not opened.");
@@ -437,7 +439,7 @@ TEST_F(OpenItem, DoubleClickOpensTheFirstSelectedRow) {
 
   // Rows: "z.txt", "inner"; both selected, the first in row order opens.
   view.currentView()->selectAll();
-  on_next_modal<QMessageBox>([](QMessageBox* offer) { click_button(offer, "Cancel"); });
+  on_next_modal<QMessageBox>([](QMessageBox* offer) { offer->reject(); });
   emit view.openRequested();
   EXPECT_TRUE(wait_for_log("ERROR: no valid binding available for decrypt!"));
   EXPECT_TRUE(recorder.take("FolderOpen").empty());

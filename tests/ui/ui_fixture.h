@@ -77,7 +77,9 @@ void when_modal(Action action) {
 // loop.
 template <typename Dialog = QWidget, typename Action>
 void on_next_modal(Action action) {
-  auto* look = new QTimer;
+  // Owned by the application, so that a look for a dialog that never shows
+  // goes with the test.
+  auto* look = new QTimer(qApp);
   look->setInterval(5);
   QObject::connect(look, &QTimer::timeout, [look, action] {
     // Not every dialog declares itself to Qt's own casts.
