@@ -85,10 +85,11 @@ void bind_worker(std::stop_token stop, ServiceContext& context) {
         std::string keypic = reader.text();
         SecretText pin = reader.text();  // the received string is wiped
         const std::int64_t expirySeconds = reader.int64();
-        // The keys of the binding replaced go, also when this one is refused.
-        context.keyCache.forget_folder(folder);
-        // Keys from a keypic without detail are keys that anyone can reproduce.
         const BindingLookup binding{expiry_ticks(expirySeconds), pin, keypic, folder, true};
+        // The keys of the binding replaced go, also when this one is refused;
+        // those that the window's check harvested for this one stay.
+        context.keyCache.forget_folder(folder, binding_pool_shape(context, binding));
+        // Keys from a keypic without detail are keys that anyone can reproduce.
         if (const auto weak = weak_keypic_message(context, binding)) {
           publish_log("ERROR: " + *weak);
           return;

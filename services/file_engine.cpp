@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "services/keypic_pixel_supply.h"
 #include "services/service_context.h"
 #include "services/service_log.h"
 #include "services/settings.h"
@@ -112,6 +113,18 @@ std::optional<std::string> weak_keypic_message(ServiceContext& context, const Bi
     return std::nullopt;
   }
   return engine.weakKeysMessage();
+}
+
+std::optional<std::string> too_few_pixels_message(ServiceContext& context, const BindingLookup& binding) {
+  KeyEngine engine;
+  try {
+    prepare_engine_quietly(context, binding, engine, harvest_arguments(current_file_settings(context), binding));
+    return std::nullopt;
+  } catch (const std::exception&) {
+    // Told apart below: a keypic that was never read has no pixels to count.
+  }
+  if (engine.totalPixels == 0) return std::nullopt;
+  return too_few_pixels(context, engine.totalPixels);
 }
 
 std::optional<PoolShape> binding_pool_shape(const ServiceContext& context, const BindingLookup& binding) {

@@ -30,14 +30,22 @@ std::optional<fs::path> smallest_encrypted_file(const fs::path& folder) {
 FolderKeyCheck check_folder_keys(ServiceContext& context, const BindingLookup& candidate,
                                  const std::function<bool()>& goOn) {
   const std::optional<fs::path> file = smallest_encrypted_file(candidate.folder);
-  if (!file) return {};
-  FolderKeyCheck check{FolderKeyFit::Opens, file->string(), current_file_settings(context)};
-  if (decrypts_with(context, candidate, check.settings, check.file)) return check;
-  if (const auto other = find_fitting_settings(context, candidate, check.settings, check.file, goOn)) {
-    check.fit = FolderKeyFit::OpensWithOtherSettings;
-    check.settings = *other;
-  } else {
+  FolderKeyCheck check{FolderKeyFit::NoEncryptedFile, file ? file->string() : "", current_file_settings(context), ""};
+  if (file) {
+    if (decrypts_with(context, candidate, check.settings, check.file)) {
+      check.fit = FolderKeyFit::Opens;
+      return check;
+    }
+    if (const auto other = find_fitting_settings(context, candidate, check.settings, check.file, goOn)) {
+      check.fit = FolderKeyFit::OpensWithOtherSettings;
+      check.settings = *other;
+      return check;
+    }
     check.fit = FolderKeyFit::DoesNotOpen;
+  }
+  if (auto tooSmall = too_few_pixels_message(context, candidate)) {
+    check.fit = FolderKeyFit::KeypicTooSmall;
+    check.problem = std::move(*tooSmall);
   }
   return check;
 }

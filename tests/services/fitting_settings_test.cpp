@@ -98,6 +98,7 @@ TEST_F(FittingSettings, TheOtherSettingsAreTriedUntilOneDecryptsTheFile) {
 }
 
 TEST_F(FittingSettings, ABindingIsCheckedAgainstTheSmallestEncryptedFileOfItsFolder) {
+  const std::size_t keptBefore = context_->keyCache.size();
   writeFile(home() / "plain.txt", "a plain file is no encrypted file");
   EXPECT_EQ(check_folder_keys(*context_, candidate("other991357"), [] { return true; }).fit,
             FolderKeyFit::NoEncryptedFile);
@@ -108,7 +109,6 @@ TEST_F(FittingSettings, ABindingIsCheckedAgainstTheSmallestEncryptedFileOfItsFol
   const FolderKeyCheck right = check_folder_keys(*context_, candidate(Pin), [] { return true; });
   EXPECT_EQ(right.fit, FolderKeyFit::Opens);
   EXPECT_EQ(right.file, small.string());
-  const std::size_t keptBefore = context_->keyCache.size();
   EXPECT_EQ(check_folder_keys(*context_, candidate("other991357"), [] { return true; }).fit, FolderKeyFit::DoesNotOpen);
   // The right PIN under other settings: the folder's settings are found.
   context_->encryption = 2;
@@ -123,6 +123,18 @@ TEST_F(FittingSettings, ABindingIsCheckedAgainstTheSmallestEncryptedFileOfItsFol
   EXPECT_GT(context_->keyCache.size(), keptBefore);
   forget_unmade_binding_keys(*context_, home().string());
   EXPECT_EQ(context_->keyCache.size(), keptBefore);
+}
+
+TEST_F(FittingSettings, AKeypicTooSmallForTheKeysIsNamedWhetherOrNotItsFolderHasFiles) {
+  for (const bool withFile : {false, true}) {
+    if (withFile) encrypt_with("small.txt", "x", 0, 0);
+    // More keys than the 200 x 200 keypic gives.
+    keyPoolSize = 1'000'000;
+    const FolderKeyCheck check = check_folder_keys(*context_, candidate(Pin), [] { return true; });
+    keyPoolSize = TestKeys;
+    EXPECT_EQ(check.fit, FolderKeyFit::KeypicTooSmall) << withFile;
+    EXPECT_EQ(check.problem.rfind("too few pixels for 1000000 keys (its 40000 pixels give ", 0), 0u) << check.problem;
+  }
 }
 
 }  // namespace

@@ -182,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(Changes, ChangeBetweenFilesTest,
                                            ChangeCase{"HarvestMode", Change::HarvestMode, true},
                                            ChangeCase{"KeysToHarvest", Change::KeysToHarvest, true},
                                            ChangeCase{"OtherPin", Change::OtherPin, true},
-                                           ChangeCase{"SameBindingAgain", Change::SameBindingAgain, true},
+                                           ChangeCase{"SameBindingAgain", Change::SameBindingAgain, false},
                                            ChangeCase{"KeypicReplaced", Change::KeypicReplaced, true},
                                            ChangeCase{"KeypicRewritten", Change::KeypicRewritten, true}),
                          [](const auto& row) { return std::string(row.param.name); });

@@ -58,6 +58,10 @@ TEST(BindingRequest, ExpiresAfterTheChosenMinutesTruncatedToTheSecond) {
 
 class BindingDialog : public UiTest {
  protected:
+  // Few keys, which the small keypics of these tests give.
+  BindingDialog() : savedKeyPoolSize_(keyPoolSize.exchange(16)) {}
+  ~BindingDialog() override { keyPoolSize = savedKeyPoolSize_; }
+
   // Starts on a home folder with one keypic, 256 x 128 in one colour, and
   // waits for its thumbnail.
   void start_with_keypic() {
@@ -86,6 +90,9 @@ class BindingDialog : public UiTest {
     });
     dialog().ShowBindingDialog("sky.ppm");
   }
+
+ private:
+  const std::int32_t savedKeyPoolSize_;
 };
 
 TEST_F(BindingDialog, ShowsTheKeypicAndTakesThePinWithTwoMinutesOnEnter) {
@@ -168,6 +175,8 @@ TEST_F(BindingDialog, TakingThePinOverwritesTheEditsText) {
 
 TEST_F(BindingDialog, AnAcceptedPinBecomesTheFourBindingEvents) {
   start_with_keypic();
+  // Keys from one colour are refused: the sky gets detail.
+  writeNoisyPpm(home() / ".keypics" / "sky.ppm", 256, 128);
   context().verboseLogging = true;
   const std::string folder = fs::current_path().string();
   for (const int choice : {0, 1, 2}) {
@@ -245,9 +254,6 @@ TEST_F(BindingDialog, DoubleClickBindsTheFirstSelectedKeypic) {
 // A binding is checked against the encrypted files already in its folder.
 class BindingCheck : public BindingDialog {
  protected:
-  BindingCheck() : savedKeyPoolSize_(keyPoolSize.exchange(16)) {}
-  ~BindingCheck() override { keyPoolSize = savedKeyPoolSize_; }
-
   // A file of the folder shown encrypted under the PIN.
   void encrypt_file_under(const std::string& pin) {
     writeNoisyPpm(home() / ".keypics" / "noise.ppm", 200, 200);
@@ -274,8 +280,6 @@ class BindingCheck : public BindingDialog {
     for (const BusEvent& event : recorder.take("KeyPicBind3")) pins.push_back(std::get<std::string>(event.value));
     return pins;
   }
-
-  const std::int32_t savedKeyPoolSize_;
 };
 
 TEST_F(BindingCheck, APinThatDoesNotOpenTheFolderFilesIsWarnedOf) {
@@ -301,6 +305,27 @@ TEST_F(BindingCheck, APinThatDoesNotOpenTheFolderFilesIsWarnedOf) {
            [&] { on_next_modal<QMessageBox>([&](QMessageBox* warning) { click_button(warning, "Bind anyway"); }); });
   dialog().ShowBindingDialog("noise.ppm");
   EXPECT_EQ(bound_pins(recorder), std::vector<std::string>{"333333"});
+}
+
+TEST_F(BindingCheck, AKeypicTooSmallForTheKeysIsRefusedWithItsReason) {
+  start_with_keypic();
+  writeNoisyPpm(home() / ".keypics" / "noise.ppm", 200, 200);
+  keyPoolSize = 1'000'000;
+  BusRecorder recorder;
+  std::vector<std::string> refusals;
+  type_pin("111111", [&] {
+    on_next_modal<QMessageBox>([&](QMessageBox* refusal) {
+      refusals.push_back(refusal->text().toStdString());
+      click_button(refusal, "OK");
+    });
+  });
+  // Returns without showing the binding dialog again: no PIN would help.
+  dialog().ShowBindingDialog("noise.ppm");
+  ASSERT_EQ(refusals.size(), 1u);
+  EXPECT_EQ(refusals[0].rfind("noise.ppm has too few pixels for 1000000 keys (its 40000 pixels give ", 0), 0u)
+      << refusals[0];
+  EXPECT_TRUE(bound_pins(recorder).empty());
+  EXPECT_TRUE(wait_for_log("ERROR: 'noise.ppm' has too few pixels for 1000000 keys"));
 }
 
 }  // namespace

@@ -37,12 +37,23 @@ bool bind_anyway(QWidget* parent, const std::string& file) {
   return warning.clickedButton() == anyway;
 }
 
+// No file could be encrypted or opened under such a binding.
+void refuse_small_keypic(QWidget* parent, const std::string& keypic, const std::string& problem) {
+  publish_log(fmt::format("ERROR: '{}' has {}", keypic, problem));
+  QMessageBox refusal(QMessageBox::Warning, QGuiApplication::applicationDisplayName(),
+                      QString::fromStdString(fmt::format("{} has {}.", keypic, problem)), QMessageBox::Ok, parent);
+  refusal.setInformativeText(
+      "No file can be encrypted or opened with it under the current Expert settings. Choose a keypic with more "
+      "pixels, or Expert > Keys To Harvest > ALL available.");
+  refusal.exec();
+}
+
 }  // namespace
 
 BindingAnswer confirm_binding(QWidget* parent, ServiceContext& context, const BindingLookup& candidate) {
   FolderKeyCheck check;
   FileProgress progress;
-  work_with_progress(parent, "Checking the PIN against this folder's files:", fitting_settings_tries() + 1, progress,
+  work_with_progress(parent, "Checking the PIN and keypic:", fitting_settings_tries() + 1, progress,
                      [&] {
                        check = check_folder_keys(context, candidate, [&progress] {
                          ++progress.finished;
@@ -57,6 +68,10 @@ BindingAnswer confirm_binding(QWidget* parent, ServiceContext& context, const Bi
                           "This PIN and keypic open the files already in this folder with these settings. Use them "
                           "from now on?");
       return BindingAnswer::Bind;
+    case FolderKeyFit::KeypicTooSmall:
+      forget_unmade_binding_keys(context, candidate.folder);
+      refuse_small_keypic(parent, candidate.keypic, check.problem);
+      return BindingAnswer::GiveUp;
     case FolderKeyFit::DoesNotOpen: break;
   }
   // A check cut short proves nothing: back to the dialog.

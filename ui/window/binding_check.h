@@ -11,7 +11,9 @@ namespace morva {
 struct BindingLookup;
 struct ServiceContext;
 
-enum class BindingAnswer { Bind, GoBack };
+// Bind as asked; back to the binding dialog; or give up binding this
+// keypic.
+enum class BindingAnswer { Bind, GoBack, GiveUp };
 
 // Checks the binding about to be made (see check_folder_keys) off the
 // window's thread, with a progress dialog once that takes a moment. When
@@ -20,7 +22,9 @@ enum class BindingAnswer { Bind, GoBack };
 // asked whether to switch to those, and the answer is Bind. When they do
 // not open them, the warning "This PIN and keypic do not open the files
 // already in this folder" lets the user go back (the default) or bind
-// anyway. The keys harvested for a binding that is not made are wiped.
+// anyway. A keypic with too few pixels for the keys of the current settings
+// is refused with the reason, and the answer is GiveUp. The keys harvested
+// for a binding that is not made are wiped.
 BindingAnswer confirm_binding(QWidget* parent, ServiceContext& context, const BindingLookup& candidate);
 
 }  // namespace morva

@@ -48,9 +48,10 @@ void VeltDlg::ShowBindingDialog(const std::string& keypicName) {
       // The check harvests under the binding's own expiry, so that the bind
       // worker finds the keys kept.
       const BindingLookup candidate{expirySeconds * TicksPerSecond, dialog.pinText, keypicName, folder, true};
-      if (confirm_binding(this, context_, candidate) == BindingAnswer::Bind) {
-        publish_binding(folder, keypicName, dialog.pinText.view(), expirySeconds);
-        return;
+      switch (confirm_binding(this, context_, candidate)) {
+        case BindingAnswer::Bind: publish_binding(folder, keypicName, dialog.pinText.view(), expirySeconds); return;
+        case BindingAnswer::GiveUp: return;
+        case BindingAnswer::GoBack: break;
       }
     }
   });
