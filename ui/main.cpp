@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "ui/window/home_folder.h"
+#include "ui/window/product_name.h"
 #include "ui/window/start_folder.h"
 #include "ui/window/velt_app.h"
 
@@ -45,7 +46,7 @@ int main(int argc, char** argv) {
     return 0;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "MorvaDrive cannot start: %s\n", error.what());
-    QMessageBox::critical(nullptr, "MorvaDrive", QString("MorvaDrive cannot start:\n%1").arg(error.what()));
+    QMessageBox::critical(nullptr, morva::ProductName, QString("MorvaDrive cannot start:\n%1").arg(error.what()));
     return 1;
   }
 }

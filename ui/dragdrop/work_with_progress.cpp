@@ -9,6 +9,8 @@
 #include <climits>
 #include <thread>
 
+#include "ui/window/product_name.h"
+
 namespace morva {
 
 namespace {
@@ -29,7 +31,7 @@ int clamped(std::size_t count) { return static_cast<int>(std::min<std::size_t>(c
 void work_with_progress(QWidget* parent, const QString& what, std::size_t total, FileProgress& progress,
                         const std::function<void()>& work) {
   QProgressDialog dialog(parent);
-  dialog.setWindowTitle("MorvaDrive");
+  dialog.setWindowTitle(ProductName);
   dialog.setWindowModality(Qt::ApplicationModal);
   dialog.setMinimumDuration(static_cast<int>(std::chrono::milliseconds(ShowAfter).count()));
   dialog.setAutoReset(false);

@@ -15,6 +15,7 @@
 #include "engine/file_io.h"
 #include "services/service_log.h"
 #include "ui/files/file_urls.h"
+#include "ui/window/product_name.h"
 #include "ui/window/reporting_failures.h"
 
 namespace morva {
@@ -69,7 +70,7 @@ void save_copy(const fs::path& copy, QWidget* parent) {
 
 // Why the desktop did not open the copy, as the user reads it.
 void offer_other_ways(const fs::path& copy, const QString& why, QWidget* parent) {
-  QMessageBox box(QMessageBox::Information, "MorvaDrive", why.arg(path_text(copy.filename())), QMessageBox::NoButton,
+  QMessageBox box(QMessageBox::Information, ProductName, why.arg(path_text(copy.filename())), QMessageBox::NoButton,
                   parent);
   QPushButton* openWith = box.addButton("Open with\u2026", QMessageBox::AcceptRole);
   QPushButton* save = box.addButton("Save a copy\u2026", QMessageBox::AcceptRole);

@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include "services/service_log.h"
 #include "ui/dragdrop/work_with_progress.h"
 #include "ui/window/fitting_settings_offer.h"
+#include "ui/window/product_name.h"
 
 namespace morva {
 
@@ -24,8 +24,7 @@ QString file_name(const std::string& file) {
 }
 
 bool bind_anyway(QWidget* parent, const std::string& file) {
-  QMessageBox warning(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), DoesNotOpenText,
-                      QMessageBox::NoButton, parent);
+  QMessageBox warning(QMessageBox::Warning, ProductName, DoesNotOpenText, QMessageBox::NoButton, parent);
   warning.setInformativeText(QString("%1 does not decrypt with them, whatever the Expert settings. Files encrypted "
                                      "under this binding would need another PIN than those already here.")
                                  .arg(file_name(file)));
@@ -40,7 +39,7 @@ bool bind_anyway(QWidget* parent, const std::string& file) {
 // No file could be encrypted or opened under such a binding.
 void refuse_small_keypic(QWidget* parent, const std::string& keypic, const std::string& problem) {
   publish_log(fmt::format("ERROR: '{}' has {}", keypic, problem));
-  QMessageBox refusal(QMessageBox::Warning, QGuiApplication::applicationDisplayName(),
+  QMessageBox refusal(QMessageBox::Warning, ProductName,
                       QString::fromStdString(fmt::format("{} has {}.", keypic, problem)), QMessageBox::Ok, parent);
   refusal.setInformativeText(
       "No file can be encrypted or opened with it under the current Expert settings. Choose a keypic with more "
@@ -53,13 +52,12 @@ void refuse_small_keypic(QWidget* parent, const std::string& keypic, const std::
 BindingAnswer confirm_binding(QWidget* parent, ServiceContext& context, const BindingLookup& candidate) {
   FolderKeyCheck check;
   FileProgress progress;
-  work_with_progress(parent, "Checking the PIN and keypic:", fitting_settings_tries() + 1, progress,
-                     [&] {
-                       check = check_folder_keys(context, candidate, [&progress] {
-                         ++progress.finished;
-                         return !progress.canceled.load();
-                       });
-                     });
+  work_with_progress(parent, "Checking the PIN and keypic:", fitting_settings_tries() + 1, progress, [&] {
+    check = check_folder_keys(context, candidate, [&progress] {
+      ++progress.finished;
+      return !progress.canceled.load();
+    });
+  });
   switch (check.fit) {
     case FolderKeyFit::NoEncryptedFile:
     case FolderKeyFit::Opens: return BindingAnswer::Bind;

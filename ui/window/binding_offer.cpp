@@ -1,17 +1,18 @@
 #include "ui/window/binding_offer.h"
 
-#include <QGuiApplication>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
+
+#include "ui/window/product_name.h"
 
 namespace morva {
 
 std::optional<std::string> ask_keypic_to_bind(QWidget* parent, const std::string& refusal,
                                               const std::vector<std::string>& keypics,
                                               const std::optional<std::string>& selected) {
-  QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(),
+  QMessageBox box(QMessageBox::Warning, ProductName,
                   QString("No valid binding for this folder: %1.").arg(QString::fromStdString(refusal)),
                   QMessageBox::NoButton, parent);
   if (keypics.empty()) {
@@ -33,8 +34,7 @@ std::optional<std::string> ask_keypic_to_bind(QWidget* parent, const std::string
   QStringList names;
   for (const std::string& name : keypics) names.append(QString::fromStdString(name));
   bool chosen = false;
-  const QString name = QInputDialog::getItem(parent, QGuiApplication::applicationDisplayName(),
-                                             "Keypic to bind:", names, 0, false, &chosen);
+  const QString name = QInputDialog::getItem(parent, ProductName, "Keypic to bind:", names, 0, false, &chosen);
   // By its place in the list: a name that is not UTF-8 does not come back whole from its text.
   const qsizetype index = names.indexOf(name);
   if (!chosen || index < 0) return std::nullopt;

@@ -2,13 +2,13 @@
 
 #include <fmt/format.h>
 
-#include <QGuiApplication>
 #include <QMessageBox>
 
 #include "services/bindings.h"
 #include "services/service_context.h"
 #include "services/utc_text.h"
 #include "ui/files/text_locale.h"
+#include "ui/window/product_name.h"
 
 namespace morva {
 
@@ -32,7 +32,7 @@ std::optional<std::string> closing_question(const ClosingLosses& losses) {
 bool closing_confirmed(QWidget* window, ServiceContext& context) {
   const std::optional<std::string> question = closing_question(closing_losses(context));
   if (!question) return true;
-  QMessageBox box(QMessageBox::Question, QGuiApplication::applicationDisplayName(), QString::fromStdString(*question),
+  QMessageBox box(QMessageBox::Question, ProductName, QString::fromStdString(*question),
                   QMessageBox::Close | QMessageBox::Cancel, window);
   box.setDefaultButton(QMessageBox::Cancel);
   return box.exec() == QMessageBox::Close;

@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <QGuiApplication>
 #include <QMessageBox>
 #include <filesystem>
 #include <optional>
@@ -12,6 +11,7 @@
 #include "services/service_log.h"
 #include "ui/dragdrop/work_with_progress.h"
 #include "ui/window/kept_settings.h"
+#include "ui/window/product_name.h"
 
 namespace morva {
 
@@ -22,8 +22,8 @@ bool ask_to_use_settings(QWidget* parent, ServiceContext& context, const std::st
   const std::string found =
       fmt::format("{} was encrypted with {}", fs::path(file).filename().string(), settings_text(settings));
   publish_log(found);
-  QMessageBox question(QMessageBox::Question, QGuiApplication::applicationDisplayName(),
-                       QString::fromStdString(found + "."), QMessageBox::Yes | QMessageBox::No, parent);
+  QMessageBox question(QMessageBox::Question, ProductName, QString::fromStdString(found + "."),
+                       QMessageBox::Yes | QMessageBox::No, parent);
   question.setInformativeText(explanation);
   question.setDefaultButton(QMessageBox::Yes);
   if (question.exec() != QMessageBox::Yes) return false;

@@ -17,6 +17,7 @@
 #include "ui/views/desktop_icons.h"
 #include "ui/window/kept_settings.h"
 #include "ui/window/main_window_bridge.h"
+#include "ui/window/product_name.h"
 #include "ui/window/reporting_failures.h"
 #include "ui/window/start_folder.h"
 #include "ui/window/velt_dlg.h"
@@ -30,7 +31,7 @@ namespace {
 bool ask_to_save_back(QWidget* window, const std::filesystem::path& home, const std::filesystem::path& copy,
                       const std::string& source) {
   const QString name = QString::fromStdString(relative_to_home(source, home).string());
-  QMessageBox question(QMessageBox::Question, "MorvaDrive",
+  QMessageBox question(QMessageBox::Question, ProductName,
                        QString("Save the changes to %1 back into the drive?").arg(name),
                        QMessageBox::Yes | QMessageBox::No, window);
   question.setDefaultButton(QMessageBox::Yes);
@@ -75,7 +76,7 @@ std::filesystem::path VeltApp::folder_to_show(const std::optional<std::filesyste
   std::fprintf(stderr, "MorvaDrive: %s\n", refusal.c_str());
   publish_log("ERROR: " + refusal);
   // Over the window, once it shows; the window does not wait for it.
-  auto* box = new QMessageBox(QMessageBox::Warning, "MorvaDrive", QString::fromStdString(refusal), QMessageBox::Ok,
+  auto* box = new QMessageBox(QMessageBox::Warning, ProductName, QString::fromStdString(refusal), QMessageBox::Ok,
                               dialog_.get());
   box->setAttribute(Qt::WA_DeleteOnClose);
   QTimer::singleShot(0, box, [box] { box->open(); });

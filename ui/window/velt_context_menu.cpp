@@ -5,7 +5,6 @@
 #include <fmt/ranges.h>
 
 #include <QAbstractItemView>
-#include <QGuiApplication>
 #include <QMessageBox>
 #include <algorithm>
 #include <optional>
@@ -25,6 +24,7 @@
 #include "ui/views/keypic_view.h"
 #include "ui/window/kept_settings.h"
 #include "ui/window/log_pane.h"
+#include "ui/window/product_name.h"
 #include "ui/window/reporting_failures.h"
 #include "ui/window/velt_dlg.h"
 #include "ui/window/verbose_logging_choice.h"
@@ -37,7 +37,7 @@ namespace fs = std::filesystem;
 
 // Asks before something that cannot be undone; only OK goes on.
 bool confirmed(QWidget* parent, const std::string& question) {
-  QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), QString::fromStdString(question),
+  QMessageBox box(QMessageBox::Warning, ProductName, QString::fromStdString(question),
                   QMessageBox::Ok | QMessageBox::Cancel, parent);
   box.setDefaultButton(QMessageBox::Ok);
   return box.exec() == QMessageBox::Ok;
