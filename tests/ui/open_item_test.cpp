@@ -1,8 +1,10 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QByteArray>
 #include <QFileDialog>
 #include <QItemSelectionModel>
@@ -333,6 +335,25 @@ TEST_F(OpenItem, WhenTheProgramEndsCopiesGoAndChangesAreOfferedBack) {
   bind_home();
   EXPECT_EQ(readFile(open_copy("edited.txt")), "second words");
   EXPECT_EQ(readFile(open_copy("kept.txt")), "as stored");
+}
+
+TEST_F(OpenItem, ATerminationSignalEndsWithoutQuestionsAndLeavesOnlyChangedCopies) {
+  bind_home();
+  encrypt_into_home("kept.txt", "as stored");
+  encrypt_into_home("edited.txt", "first words");
+  const fs::path keptCopy = open_copy("kept.txt");
+  const fs::path editedCopy = open_copy("edited.txt");
+  writeFile(editedCopy, "second words");
+
+  // A logout comes while a dialog is open and a binding is valid: neither
+  // that dialog nor a question holds the program.
+  when_modal([](QWidget*) { ::raise(SIGTERM); });
+  dialog().ShowBindingDialog("key.ppm");
+  ASSERT_TRUE(wait_until([&] { return !dialog().isVisible(); }));
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  app_.reset();
+  EXPECT_FALSE(fs::exists(keptCopy));
+  EXPECT_EQ(readFile(editedCopy), "second words");
 }
 
 TEST_F(OpenItem, LeftoversOfAKilledRunAreCleanedUpAtStartUp) {

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 #include "services/main_window.h"
@@ -20,6 +21,7 @@
 #include "ui/window/product_name.h"
 #include "ui/window/reporting_failures.h"
 #include "ui/window/start_folder.h"
+#include "ui/window/termination_signals.h"
 #include "ui/window/velt_dlg.h"
 #include "ui/window/verbose_logging_choice.h"
 #include "ui/window/work_status_line.h"
@@ -67,6 +69,11 @@ VeltApp::VeltApp(const std::filesystem::path& homeFolder, const std::optional<st
   }
   // What an earlier run handed out and could not clean up: it was killed.
   reporting_failures([&] { context_->handedOut.take_over_leftovers(private_temp_folder()); });
+  signals_ = std::make_unique<TerminationSignals>([this](int number) {
+    std::fprintf(stderr, "MorvaDrive: ending on signal %d (%s)\n", number, strsignal(number));
+    endedBySignal_ = true;
+    dialog_->closeWithoutAsking();
+  });
 }
 
 std::filesystem::path VeltApp::folder_to_show(const std::optional<std::filesystem::path>& startFolder) {
@@ -91,7 +98,8 @@ VeltApp::~VeltApp() {
 void VeltApp::return_handed_out_files() {
   reporting_failures([&] {
     context_->handedOut.return_all(*context_, [&](const std::filesystem::path& copy, const std::string& source) {
-      return ask_to_save_back(dialog_.get(), context_->homePath, copy, source);
+      // No one may be there to answer: the changed copy stays.
+      return !endedBySignal_ && ask_to_save_back(dialog_.get(), context_->homePath, copy, source);
     });
   });
 }

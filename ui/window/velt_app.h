@@ -2,8 +2,9 @@
 
 // The application: starts the drive services on the home folder, cleans up
 // the plaintext that a killed earlier run left, shows the main window on
-// it, and on the way out cleans up what this run handed out and stops the
-// services before the window goes.
+// it, and on the way out, also when a termination signal ends it, cleans
+// up what this run handed out and stops the services before the window
+// goes.
 
 #include <filesystem>
 #include <memory>
@@ -12,6 +13,7 @@
 namespace morva {
 
 class MainWindowBridge;
+class TerminationSignals;
 class VeltDlg;
 struct ServiceContext;
 
@@ -25,7 +27,8 @@ class VeltApp {
   explicit VeltApp(const std::filesystem::path& homeFolder,
                    const std::optional<std::filesystem::path>& startFolder = std::nullopt);
   // Cleans up what was handed out of the drive, asking whether to save
-  // changed copies back, then stops the services; workers caught in a call
+  // changed copies back (after a termination signal, changed copies stay
+  // without a question), then stops the services; workers caught in a call
   // to the window are let through before they are joined.
   ~VeltApp();
   VeltApp(const VeltApp&) = delete;
@@ -44,6 +47,10 @@ class VeltApp {
 
   std::unique_ptr<ServiceContext> context_;
   std::unique_ptr<VeltDlg> dialog_;
+  bool endedBySignal_ = false;
+  // Ends the program in order on a termination signal; handled until the
+  // very end, so that a second signal also finds the way out open.
+  std::unique_ptr<TerminationSignals> signals_;
 };
 
 }  // namespace morva

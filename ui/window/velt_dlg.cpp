@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QPushButton>
 #include <QShortcut>
@@ -132,9 +133,25 @@ void VeltDlg::LayOut(const DialogUnits& units, QPushButton* ok, QPushButton* can
 }
 
 void VeltDlg::done(int result) {
-  if (!closing_confirmed(this, context_)) return;
+  if (askBeforeClosing_ && !closing_confirmed(this, context_)) return;
   save_window_layout(*this, splitters_);
   QDialog::done(result);
+}
+
+void VeltDlg::closeWithoutAsking() {
+  askBeforeClosing_ = false;
+  // Each dialog's own loop ends once control is back in it; a window that
+  // will not close ends the search.
+  for (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this;) {
+    if (auto* dialog = qobject_cast<QDialog*>(modal))
+      dialog->reject();
+    else
+      modal->close();
+    QWidget* next = QApplication::activeModalWidget();
+    if (next == modal) break;
+    modal = next;
+  }
+  done(QDialog::Rejected);
 }
 
 VeltDlg::~VeltDlg() {

@@ -124,6 +124,9 @@ class VeltDlg : public QDialog {
   // Closes the window unless the user keeps it open (see closing_question.h);
   // OK, Cancel and the close box all come here.
   void done(int result) override;
+  // Closes the window without asking, and every dialog over it: the
+  // program is told to end (see termination_signals.h).
+  void closeWithoutAsking();
 
   FolderTree& folderTree() const { return *folderTree_; }
   KeypicView& keypicView() const { return *keypicView_; }
@@ -173,6 +176,7 @@ class VeltDlg : public QDialog {
   // Between the keypic view and the file view, between the tree and the
   // views, and above the log pane.
   std::array<QSplitter*, 3> splitters_{};
+  bool askBeforeClosing_ = true;
 };
 
 }  // namespace morva
