@@ -133,11 +133,11 @@ bool dataCanHoldBlocks(const jpeg_decompress_struct& frame, std::size_t bytes) {
 
 // 8-bit Huffman frames (SOF0, SOF1, SOF2; libjpeg refuses the other frame types) of one grey or
 // three YCbCr components, luma sampled 1 or 2 each way and chroma 1x1, 1..32768 pixels each way.
-bool supportedFrame(const jpeg_decompress_struct& frame, std::size_t bytes) {
+bool supportedFrame(const jpeg_decompress_struct& frame) {
   return frame.data_precision == 8 && !frame.arith_code && (frame.num_components == 1 || frame.num_components == 3) &&
          frame.image_width >= 1 && frame.image_width <= kMaxPictureSide && frame.image_height >= 1 &&
          frame.image_height <= kMaxPictureSide && supportedSampling(frame) && distinctComponentIds(frame) &&
-         blocksPerMcuRow(frame) <= kMaxBlocksPerMcuRow && dataCanHoldBlocks(frame, bytes);
+         blocksPerMcuRow(frame) <= kMaxBlocksPerMcuRow;
 }
 
 // libjpeg calls its progress monitor after each row of minimum coded units it decodes.
@@ -239,9 +239,15 @@ bool JpegCoefficients::readHeader(std::span<const std::uint8_t> data) {
     header = jpeg_read_header(&frame, TRUE);
   });
   if (!headerRead) return false;
-  if (header != JPEG_HEADER_OK || !supportedFrame(frame, data.size())) {
+  if (header != JPEG_HEADER_OK || !supportedFrame(frame)) {
     s.errors.failure =
         "unsupported JPEG (only 8-bit Huffman-coded pictures of 1 or 3 components, at most 32768 pixels a side)";
+    return false;
+  }
+  // Most often a file cut short, such as a download or a copy that did not finish.
+  if (!dataCanHoldBlocks(frame, data.size())) {
+    s.errors.failure = "truncated JPEG (" + std::to_string(data.size()) + " bytes cannot hold its " +
+                       std::to_string(frame.image_width) + " x " + std::to_string(frame.image_height) + " pixels)";
     return false;
   }
   s.shape = FrameShape(frame);

@@ -101,6 +101,10 @@ TEST_F(PictureDecoder, TellsAFileThatIsNoPictureFromOneThatCouldNotBeReadAndWhy)
   cjpeg(dir_ / "picture.ppm", "", dir_ / "photo.jpg");
   const std::string photo = readFile(dir_ / "photo.jpg");
   writeFile(dir_ / "cut.jpg", photo.substr(0, photo.size() * 2 / 3));
+  // Cut so short that the header's picture cannot fit into what is left.
+  writeNoisyPpm(dir_ / "wide.ppm", 1200, 800, 3);
+  cjpeg(dir_ / "wide.ppm", "", dir_ / "wide.jpg");
+  writeFile(dir_ / "early.jpg", readFile(dir_ / "wide.jpg").substr(0, 2000));
   writeFile(dir_ / "p3.ppm", "P3\n1 1\n255\n0 0 0\n");
   writeFile(dir_ / "deep.ppm", "P6\n1 1\n65535\n......");
   // The failure says why, in words a user can act on.
@@ -117,6 +121,7 @@ TEST_F(PictureDecoder, TellsAFileThatIsNoPictureFromOneThatCouldNotBeReadAndWhy)
       {dir_ / "p3.ppm", DecodeResult::NotAPicture, "not a binary PPM (no \"P6\")"},
       {dir_ / "deep.ppm", DecodeResult::NotAPicture, "unsupported PPM (maximum value other than 255)"},
       {dir_ / "cut.jpg", DecodeResult::NotAPicture, "truncated JPEG (Premature end of JPEG file)"},
+      {dir_ / "early.jpg", DecodeResult::NotAPicture, "truncated JPEG (2000 bytes cannot hold its 1200 x 800 pixels)"},
       {dir_ / "absent.jpg", DecodeResult::Unreadable, "No such file or directory"},
       {dir_ / "absent.ppm", DecodeResult::Unreadable, "No such file or directory"},
       {dir_ / "folder.jpg", DecodeResult::Unreadable, "not a regular file"},
