@@ -17,6 +17,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "services/bindings.h"
 #include "services/service_context.h"
@@ -122,6 +123,18 @@ class OpenItem : public UiTest {
     const std::vector<QUrl> opened = desktop.wait_for(1);
     EXPECT_EQ(opened.size(), 1u) << log_text();
     return opened.empty() ? fs::path() : fs::path(opened[0].toLocalFile().toStdString());
+  }
+
+  // In the bound home folder, "kept.txt" and "edited.txt" opened, and the
+  // copy of "edited.txt" changed to "second words"; their copies.
+  std::pair<fs::path, fs::path> open_kept_and_edited_copies() {
+    bind_home();
+    encrypt_into_home("kept.txt", "as stored");
+    encrypt_into_home("edited.txt", "first words");
+    const fs::path keptCopy = open_copy("kept.txt");
+    const fs::path editedCopy = open_copy("edited.txt");
+    writeFile(editedCopy, "second words");
+    return {keptCopy, editedCopy};
   }
 
   fs::path copy_folder() const { return temp_.path() / ("MorvaDrive-" + std::to_string(::geteuid())); }
@@ -312,12 +325,7 @@ TEST_F(OpenItem, CopiesOfFilesOfOneNameNeverMeet) {
 }
 
 TEST_F(OpenItem, WhenTheProgramEndsCopiesGoAndChangesAreOfferedBack) {
-  bind_home();
-  encrypt_into_home("kept.txt", "as stored");
-  encrypt_into_home("edited.txt", "first words");
-  const fs::path keptCopy = open_copy("kept.txt");
-  const fs::path editedCopy = open_copy("edited.txt");
-  writeFile(editedCopy, "second words");
+  open_kept_and_edited_copies();
 
   std::string question;
   when_modal([&](QWidget* modal) {
@@ -338,12 +346,7 @@ TEST_F(OpenItem, WhenTheProgramEndsCopiesGoAndChangesAreOfferedBack) {
 }
 
 TEST_F(OpenItem, ATerminationSignalEndsWithoutQuestionsAndLeavesOnlyChangedCopies) {
-  bind_home();
-  encrypt_into_home("kept.txt", "as stored");
-  encrypt_into_home("edited.txt", "first words");
-  const fs::path keptCopy = open_copy("kept.txt");
-  const fs::path editedCopy = open_copy("edited.txt");
-  writeFile(editedCopy, "second words");
+  const auto [keptCopy, editedCopy] = open_kept_and_edited_copies();
 
   // A logout comes while a dialog is open and a binding is valid: neither
   // that dialog nor a question holds the program.
