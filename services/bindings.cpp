@@ -25,11 +25,11 @@ constexpr std::int64_t TicksPerSecond = 10'000'000;
 constexpr std::int64_t FirstExpirySecond = -62'135'596'800;
 constexpr std::int64_t LastExpirySecond = 253'402'300'799;
 
+}  // namespace
+
 std::int64_t expiry_ticks(std::int64_t expirySeconds) {
   return std::clamp(expirySeconds, FirstExpirySecond, LastExpirySecond) * TicksPerSecond;
 }
-
-}  // namespace
 
 BindingLookup find_binding(ServiceContext& context, std::string_view folder, bool probe) {
   std::filesystem::path current{std::string(folder)};

@@ -52,6 +52,10 @@ inline constexpr std::int64_t BindingExtensionTicks = 100'000'000;
 // because it no longer exists.
 BindingLookup find_binding(ServiceContext& context, std::string_view folder, bool probe);
 
+// A binding's expiry in whole seconds since 1970 (UTC) as it is stored, in
+// 100-ns ticks, kept within the years 1 to 9999 that its text can show.
+std::int64_t expiry_ticks(std::int64_t expirySeconds);
+
 // Whether any folder has a binding that is valid at the time (100-ns ticks
 // since 1970); changes nothing. Callable from any thread.
 bool any_valid_binding(ServiceContext& context, std::int64_t nowTicks);

@@ -20,16 +20,11 @@
 #include "ui/window/binding_offer.h"
 #include "ui/window/binding_request.h"
 #include "ui/window/fitting_settings_offer.h"
+#include "ui/window/product_name.h"
 #include "ui/window/reporting_failures.h"
 #include "ui/window/velt_dlg.h"
 
 namespace morva {
-
-namespace {
-
-constexpr std::int64_t TicksPerSecond = 10'000'000;
-
-}  // namespace
 
 void VeltDlg::ShowBindingDialog(const std::string& keypicName) {
   reporting_failures([&] {
@@ -41,13 +36,13 @@ void VeltDlg::ShowBindingDialog(const std::string& keypicName) {
         publish_log(*refusal);
         // Said where the user looks, and the dialog comes back for another
         // PIN.
-        QMessageBox::warning(this, windowTitle(), PinRule);
+        QMessageBox::warning(this, ProductName, PinRule);
         continue;
       }
       const std::int64_t expirySeconds = binding_expiry(ticks_since_1970(context_.clock()), dialog.durationChoice);
       // The check harvests under the binding's own expiry, so that the bind
       // worker finds the keys kept.
-      const BindingLookup candidate{expirySeconds * TicksPerSecond, dialog.pinText, keypicName, folder, true};
+      const BindingLookup candidate{expiry_ticks(expirySeconds), dialog.pinText, keypicName, folder, true};
       switch (confirm_binding(this, context_, candidate)) {
         case BindingAnswer::Bind: publish_binding(folder, keypicName, dialog.pinText.view(), expirySeconds); return;
         case BindingAnswer::GiveUp: return;
