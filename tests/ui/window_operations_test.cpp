@@ -92,16 +92,16 @@ TEST_F(UiTest, TreeItemsAreFoundOrInsertedWithoutTouchingTheSelection) {
   ASSERT_EQ(tree.currentItem(), tree.rootItem());
 
   const TreeItem root = dialog().FindTreeItem(home());
-  EXPECT_EQ(dialog().EnsureTreeItem(home() / "."), root);
+  EXPECT_EQ(main_window()->EnsureTreeItem(home() / "."), root);
   const TreeItem a = dialog().FindTreeItem(home() / "a");
   EXPECT_NE(a, TreeItem::None);
   EXPECT_EQ(dialog().FindTreeItem(home() / "a" / "b"), TreeItem::None);
   // An item whose parent has no item goes directly under the root.
-  const TreeItem deep = dialog().EnsureTreeItem(home() / "x" / "y");
+  const TreeItem deep = main_window()->EnsureTreeItem(home() / "x" / "y");
   EXPECT_EQ(tree.itemOf(deep)->parent(), tree.rootItem());
-  const TreeItem b = dialog().EnsureTreeItem(home() / "a" / "b");
+  const TreeItem b = main_window()->EnsureTreeItem(home() / "a" / "b");
   EXPECT_EQ(tree.itemOf(b)->parent(), tree.itemOf(a));
-  EXPECT_EQ(dialog().EnsureTreeItem(home() / "a" / "b"), b);
+  EXPECT_EQ(main_window()->EnsureTreeItem(home() / "a" / "b"), b);
   EXPECT_TRUE(tree.itemOf(a)->isExpanded());
   EXPECT_EQ(tree.currentItem(), tree.rootItem());
 

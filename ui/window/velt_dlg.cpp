@@ -172,10 +172,6 @@ void VeltDlg::SetDriveCaption(const std::filesystem::path& relativeFolder) {
   setWindowTitle(QString::fromStdString(fmt::format("MORVA\u2122 Drive: [{}]", relativeFolder.string())));
 }
 
-TreeItem VeltDlg::EnsureTreeItem(const std::filesystem::path& folder) {
-  return EnsureRelativeTreeItem(relative_to_home(folder, context_.homePath), is_folder_shown(folder));
-}
-
 TreeItem VeltDlg::EnsureRelativeTreeItem(const std::filesystem::path& relativeFolder, bool shown) {
   const TreeItem item = folderTree_->ensureItem(relativeFolder);
   // The folder just opened, however it was opened, becomes the tree's

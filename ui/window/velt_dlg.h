@@ -60,8 +60,7 @@ class VeltDlg : public QDialog {
 
   // The main window operations.
   void SetDriveCaption(const std::filesystem::path& relativeFolder);
-  TreeItem EnsureTreeItem(const std::filesystem::path& folder);
-  // The same for a folder given relative to the home folder, as
+  // EnsureTreeItem for a folder given relative to the home folder, as
   // relative_to_home gives it, and whether it is the folder shown. Working
   // those out looks at the disk, so that workers do it on their own thread.
   TreeItem EnsureRelativeTreeItem(const std::filesystem::path& relativeFolder, bool shown);
