@@ -9,9 +9,8 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
-#include <algorithm>
-#include <vector>
 
+#include "engine/byte_stream.h"
 #include "engine/file_io.h"
 #include "services/service_log.h"
 #include "ui/files/file_urls.h"
@@ -57,12 +56,7 @@ void save_copy(const fs::path& copy, QWidget* parent) {
   reporting_failures([&] {
     FileSource source(copy.string());
     AtomicFileWriter out(target);
-    std::vector<std::uint8_t> chunk(std::size_t{1} << 20);
-    while (source.remaining() > 0) {
-      const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), source.remaining()));
-      source.read(chunk.data(), size);
-      out.write(chunk.data(), size);
-    }
+    pump(source, source.remaining(), out);
     out.commit();
     publish_log(fmt::format("Saved a copy of {} as {}", copy.filename().string(), target));
   });
