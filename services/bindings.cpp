@@ -43,6 +43,7 @@ BindingLookup find_binding(ServiceContext& context, std::string_view folder, boo
         if (probe) {
           BindingLookup answer;
           answer.expiry = binding.expiry;
+          answer.keypic = binding.keypic;
           answer.folder = entry->first;
           answer.found = true;
           return answer;

@@ -27,8 +27,8 @@ struct Binding {
   std::string keypic;
 };
 
-// What find_binding found. A probe leaves the PIN and the keypic empty; a
-// search that finds nothing leaves everything but `found` empty.
+// What find_binding found. A probe leaves the PIN empty; a search that
+// finds nothing leaves everything but `found` empty.
 struct BindingLookup {
   std::int64_t expiry = 0;  // after any extension
   SecretText pin;
@@ -45,8 +45,8 @@ inline constexpr std::int64_t BindingExtensionTicks = 100'000'000;
 // folder's own or the nearest one above it. The walk ends after the home
 // folder (compared by file identity) or at a folder without a parent.
 // Expired bindings met on the way are erased. A probe only answers whether a
-// valid binding exists, for which folder and until when, and changes nothing
-// else. Callable from any thread.
+// valid binding exists, for which folder, with which keypic and until when,
+// and changes nothing else. Callable from any thread.
 // Throws std::filesystem::filesystem_error "equivalent" (the tested folder
 // and the home folder) when a folder's identity cannot be read, for example
 // because it no longer exists.

@@ -115,16 +115,19 @@ std::optional<std::string> weak_keypic_message(ServiceContext& context, const Bi
   return engine.weakKeysMessage();
 }
 
-std::optional<std::string> too_few_pixels_message(ServiceContext& context, const BindingLookup& binding) {
+std::optional<KeypicRefusal> keypic_refusal(ServiceContext& context, const BindingLookup& binding) {
   KeyEngine engine;
   try {
     prepare_engine_quietly(context, binding, engine, harvest_arguments(current_file_settings(context), binding));
-    return std::nullopt;
   } catch (const std::exception&) {
     // Told apart below: a keypic that was never read has no pixels to count.
+    if (engine.totalPixels == 0) return std::nullopt;
+    if (auto tooFew = too_few_pixels(context, engine.totalPixels))
+      return KeypicRefusal{KeypicFault::TooFewPixels, std::move(*tooFew)};
+    return std::nullopt;
   }
-  if (engine.totalPixels == 0) return std::nullopt;
-  return too_few_pixels(context, engine.totalPixels);
+  if (auto weak = engine.weakKeysMessage()) return KeypicRefusal{KeypicFault::TooPlain, std::move(*weak)};
+  return std::nullopt;
 }
 
 std::optional<PoolShape> binding_pool_shape(const ServiceContext& context, const BindingLookup& binding) {

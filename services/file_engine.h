@@ -79,10 +79,22 @@ void prepare_engine_quietly(ServiceContext& context, const BindingLookup& bindin
 // file operations report that when they use it.
 std::optional<std::string> weak_keypic_message(ServiceContext& context, const BindingLookup& binding);
 
-// Harvests as weak_keypic_message does, without the log line, and when the
-// keypic proves too small for the current settings, says so in plain words
-// (see too_few_pixels); nothing when it is big enough or cannot be read.
-std::optional<std::string> too_few_pixels_message(ServiceContext& context, const BindingLookup& binding);
+// Why the engine would refuse the binding's keypic for what the file
+// operations harvest now.
+enum class KeypicFault {
+  TooFewPixels,  // for the keys of the current settings
+  TooPlain,      // its keys are too weak to encrypt with
+};
+
+struct KeypicRefusal {
+  KeypicFault fault;
+  std::string problem;  // see too_few_pixels, or the engine's weakKeysMessage
+};
+
+// Harvests as weak_keypic_message does, without the log line, and says what
+// the engine holds against the keypic: too few pixels, or keys too plain;
+// nothing when it will do or cannot be read.
+std::optional<KeypicRefusal> keypic_refusal(ServiceContext& context, const BindingLookup& binding);
 
 // The pool shape of what the binding's file operations harvest now; nothing
 // when the engine takes no such options, such as a PIN of five characters

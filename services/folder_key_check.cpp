@@ -34,18 +34,17 @@ FolderKeyCheck check_folder_keys(ServiceContext& context, const BindingLookup& c
   if (file) {
     if (decrypts_with(context, candidate, check.settings, check.file)) {
       check.fit = FolderKeyFit::Opens;
-      return check;
-    }
-    if (const auto other = find_fitting_settings(context, candidate, check.settings, check.file, goOn)) {
+    } else if (const auto other = find_fitting_settings(context, candidate, check.settings, check.file, goOn)) {
       check.fit = FolderKeyFit::OpensWithOtherSettings;
       check.settings = *other;
       return check;
+    } else {
+      check.fit = FolderKeyFit::DoesNotOpen;
     }
-    check.fit = FolderKeyFit::DoesNotOpen;
   }
-  if (auto tooSmall = too_few_pixels_message(context, candidate)) {
-    check.fit = FolderKeyFit::KeypicTooSmall;
-    check.problem = std::move(*tooSmall);
+  if (auto refusal = keypic_refusal(context, candidate)) {
+    check.fit = refusal->fault == KeypicFault::TooFewPixels ? FolderKeyFit::KeypicTooSmall : FolderKeyFit::KeypicTooPlain;
+    check.problem = std::move(refusal->problem);
   }
   return check;
 }

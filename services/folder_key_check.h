@@ -22,13 +22,14 @@ enum class FolderKeyFit {
   OpensWithOtherSettings,  // the PIN and keypic are right, the settings are not
   DoesNotOpen,
   KeypicTooSmall,  // for the keys the current settings harvest
+  KeypicTooPlain,  // its keys are too weak for the engine to encrypt with
 };
 
 struct FolderKeyCheck {
   FolderKeyFit fit = FolderKeyFit::NoEncryptedFile;
   std::string file;       // the file tried, when there was one
   FileSettings settings;  // those that open it, for OpensWithOtherSettings
-  std::string problem;    // "too few pixels for ...", for KeypicTooSmall
+  std::string problem;    // why, for KeypicTooSmall and KeypicTooPlain
 };
 
 // The smallest regular file directly in the folder (links left out) that
@@ -39,9 +40,10 @@ std::optional<std::filesystem::path> smallest_encrypted_file(const std::filesyst
 // Tries the binding about to be made (its folder, keypic, PIN and expiry)
 // on the smallest encrypted file of its folder: with the current settings,
 // then with the others (see find_fitting_settings, which `goOn` ends
-// early, as DoesNotOpen). A keypic that opens none of them, or finds no
-// file to try, is KeypicTooSmall when it has too few pixels for the keys
-// of the current settings: no file could be encrypted under the binding.
+// early, as DoesNotOpen). Unless other settings open the file, the keypic
+// is KeypicTooSmall when it has too few pixels for the keys of the current
+// settings, and KeypicTooPlain when the engine refuses those keys as weak:
+// no file could be encrypted under the binding.
 // The keys harvested stay in the key cache for the binding;
 // forget_unmade_binding_keys wipes them when it is not made.
 FolderKeyCheck check_folder_keys(ServiceContext& context, const BindingLookup& candidate,

@@ -96,13 +96,13 @@ TEST_F(FindBindingTest, AFullLookupInTheLastTenSecondsExtendsOnce) {
   EXPECT_EQ(lookup(y_).expiry, in_seconds(10));
 }
 
-TEST_F(FindBindingTest, AProbeNamesTheBindingWithoutItsSecretsAndExtendsNothing) {
+TEST_F(FindBindingTest, AProbeNamesTheBindingAndItsKeypicWithoutItsPinAndExtendsNothing) {
   bind(x_, "secret", in_seconds(9));
   const BindingLookup probe = lookup(z_, true);
   EXPECT_TRUE(probe.found);
   EXPECT_EQ(probe.expiry, in_seconds(9));
   EXPECT_EQ(probe.pin, "");
-  EXPECT_EQ(probe.keypic, "");
+  EXPECT_EQ(probe.keypic, "secret.png");
   EXPECT_EQ(probe.folder, x_.string());
   EXPECT_EQ(expiry_of(x_), in_seconds(9));
   EXPECT_FALSE(lookup(home(), true).found);

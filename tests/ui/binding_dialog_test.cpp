@@ -20,6 +20,7 @@
 #include "ui/dialogs/pin_edit.h"
 #include "ui/dialogs/velt_bind_dlg.h"
 #include "ui/window/binding_request.h"
+#include "ui/window/work_status_line.h"
 #include "ui_fixture.h"
 
 namespace morva::test {
@@ -326,6 +327,52 @@ TEST_F(BindingCheck, AKeypicTooSmallForTheKeysIsRefusedWithItsReason) {
       << refusals[0];
   EXPECT_TRUE(bound_pins(recorder).empty());
   EXPECT_TRUE(wait_for_log("ERROR: 'noise.ppm' has too few pixels for 1000000 keys"));
+}
+
+// A keypic of one colour harvests keys that the engine refuses to encrypt
+// with. Binding it must not look like success while another binding
+// still keys the folder's drops.
+TEST_F(BindingCheck, ATooPlainKeypicIsRefusedInABoxThatNamesTheBindingThatHolds) {
+  start_with_keypic();
+  writeNoisyPpm(home() / ".keypics" / "noise.ppm", 200, 200);
+  const std::string folder = fs::current_path().string();
+  BusRecorder recorder;
+  struct Told {
+    std::string title, text, details;
+  };
+  std::vector<Told> told;
+  const auto try_binding_sky = [&] {
+    type_pin("111111", [&] {
+      on_next_modal<QMessageBox>([&](QMessageBox* refusal) {
+        told.push_back({refusal->windowTitle().toStdString(), refusal->text().toStdString(),
+                        refusal->informativeText().toStdString()});
+        click_button(refusal, "OK");
+      });
+    });
+    dialog().ShowBindingDialog("sky.ppm");
+  };
+
+  try_binding_sky();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].title, "MorvaDrive");
+  EXPECT_EQ(told[0].text, "sky.ppm cannot be bound.");
+  EXPECT_NE(told[0].details.find("The keypic is too plain to give keys"), std::string::npos) << told[0].details;
+  EXPECT_NE(told[0].details.find("Nothing was bound: this folder still has no binding."), std::string::npos)
+      << told[0].details;
+
+  bind_folder(context(), folder, "noise.ppm", "222222", ticks_since_1970(context().clock()) / 10'000'000 + 600);
+  try_binding_sky();
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_NE(told[1].details.find("the earlier binding still holds. Files dropped here are encrypted with noise.ppm "
+                                 "(bound to [.]) for another "),
+            std::string::npos)
+      << told[1].details;
+
+  EXPECT_TRUE(recorder.take("KeyPicBind").empty());
+  EXPECT_TRUE(wait_for_log("ERROR: 'sky.ppm' was not bound: The keypic is too plain to give keys"));
+  dialog().statusLine().refresh();
+  EXPECT_EQ(dialog().statusLine().bindingLabel().text().toStdString().rfind("Bound to [.] with noise.ppm for ", 0), 0u)
+      << dialog().statusLine().bindingLabel().text().toStdString();
 }
 
 }  // namespace

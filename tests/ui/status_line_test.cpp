@@ -63,17 +63,17 @@ TEST_F(StatusLine, TheBindingOfTheFolderShownCountsDownToNoBinding) {
   const fs::path photos = fs::current_path() / "photos";
   fs::create_directories(photos / ".keypics");
   bind_folder(context_, fs::current_path().string(), "key.ppm", "246810", 1'714'568'400 + 600);
-  EXPECT_EQ(binding_shown(), "Bound to [.] for 10:00");
+  EXPECT_EQ(binding_shown(), "Bound to [.] with key.ppm for 10:00");
   advance(1s);
-  EXPECT_EQ(binding_shown(), "Bound to [.] for 9:59");
+  EXPECT_EQ(binding_shown(), "Bound to [.] with key.ppm for 9:59");
   // A part of a second left still shows as a second.
   advance(598s + 500ms);
-  EXPECT_EQ(binding_shown(), "Bound to [.] for 0:01");
+  EXPECT_EQ(binding_shown(), "Bound to [.] with key.ppm for 0:01");
   // A folder below is governed by the binding above it.
   fs::current_path(photos);
-  EXPECT_EQ(binding_shown(), "Bound to [.] for 0:01");
-  bind_folder(context_, photos.string(), "key.ppm", "246810", 1'714'568'400 + 1200);
-  EXPECT_EQ(binding_shown(), "Bound to [photos] for 10:01");
+  EXPECT_EQ(binding_shown(), "Bound to [.] with key.ppm for 0:01");
+  bind_folder(context_, photos.string(), "moon.ppm", "246810", 1'714'568'400 + 1200);
+  EXPECT_EQ(binding_shown(), "Bound to [photos] with moon.ppm for 10:01");
   advance(500ms);
   fs::current_path(home());
   EXPECT_EQ(binding_shown(), "No binding");

@@ -8,8 +8,12 @@
 
 #include "services/fitting_settings.h"
 #include "services/folder_key_check.h"
+#include "services/service_context.h"
 #include "services/service_log.h"
+#include "services/utc_text.h"
 #include "ui/dragdrop/work_with_progress.h"
+#include "ui/files/drive_paths.h"
+#include "ui/window/binding_time_left.h"
 #include "ui/window/fitting_settings_offer.h"
 #include "ui/window/product_name.h"
 
@@ -36,14 +40,35 @@ bool bind_anyway(QWidget* parent, const std::string& file) {
   return warning.clickedButton() == anyway;
 }
 
-// No file could be encrypted or opened under such a binding.
-void refuse_small_keypic(QWidget* parent, const std::string& keypic, const std::string& problem) {
-  publish_log(fmt::format("ERROR: '{}' has {}", keypic, problem));
-  QMessageBox refusal(QMessageBox::Warning, ProductName,
-                      QString::fromStdString(fmt::format("{} has {}.", keypic, problem)), QMessageBox::Ok, parent);
+// What holds for the folder now that its new binding was refused: the
+// earlier binding, which the user may have taken for replaced, or none.
+std::string binding_still_held(ServiceContext& context, const std::string& folder) {
+  const BindingLookup held = find_binding(context, folder, true);
+  if (!held.found) return "Nothing was bound: this folder still has no binding.";
+  return fmt::format(
+      "Nothing was bound: the earlier binding still holds. Files dropped here are encrypted with {} (bound to [{}]) "
+      "for another {}.",
+      held.keypic, relative_to_home(held.folder, context.homePath).string(),
+      time_left_text(held.expiry, ticks_since_1970(context.clock())));
+}
+
+// No file could be encrypted or opened under such a binding: the box says
+// why, and which binding holds instead.
+void refuse_keypic(QWidget* parent, ServiceContext& context, const BindingLookup& candidate,
+                   const FolderKeyCheck& check) {
+  const bool tooSmall = check.fit == FolderKeyFit::KeypicTooSmall;
+  const std::string& keypic = candidate.keypic;
+  publish_log(tooSmall ? fmt::format("ERROR: '{}' has {}", keypic, check.problem)
+                       : fmt::format("ERROR: '{}' was not bound: {}", keypic, check.problem));
+  const std::string text =
+      tooSmall ? fmt::format("{} has {}.", keypic, check.problem) : fmt::format("{} cannot be bound.", keypic);
+  const std::string reason = tooSmall ? "No file can be encrypted or opened with it under the current Expert "
+                                        "settings. Choose a keypic with more pixels, or Expert > Keys To Harvest > "
+                                        "ALL available."
+                                      : check.problem;
+  QMessageBox refusal(QMessageBox::Warning, ProductName, QString::fromStdString(text), QMessageBox::Ok, parent);
   refusal.setInformativeText(
-      "No file can be encrypted or opened with it under the current Expert settings. Choose a keypic with more "
-      "pixels, or Expert > Keys To Harvest > ALL available.");
+      QString::fromStdString(fmt::format("{}\n\n{}", reason, binding_still_held(context, candidate.folder))));
   refusal.exec();
 }
 
@@ -67,8 +92,9 @@ BindingAnswer confirm_binding(QWidget* parent, ServiceContext& context, const Bi
                           "from now on?");
       return BindingAnswer::Bind;
     case FolderKeyFit::KeypicTooSmall:
+    case FolderKeyFit::KeypicTooPlain:
       forget_unmade_binding_keys(context, candidate.folder);
-      refuse_small_keypic(parent, candidate.keypic, check.problem);
+      refuse_keypic(parent, context, candidate, check);
       return BindingAnswer::GiveUp;
     case FolderKeyFit::DoesNotOpen: break;
   }

@@ -22,9 +22,11 @@ enum class BindingAnswer { Bind, GoBack, GiveUp };
 // asked whether to switch to those, and the answer is Bind. When they do
 // not open them, the warning "This PIN and keypic do not open the files
 // already in this folder" lets the user go back (the default) or bind
-// anyway. A keypic with too few pixels for the keys of the current settings
-// is refused with the reason, and the answer is GiveUp. The keys harvested
-// for a binding that is not made are wiped.
+// anyway. A keypic with too few pixels for the keys of the current
+// settings, or one whose keys the engine refuses as too plain, is refused
+// in a box that gives the reason and says which binding of the folder still
+// holds, and the answer is GiveUp. The keys harvested for a binding that is
+// not made are wiped.
 BindingAnswer confirm_binding(QWidget* parent, ServiceContext& context, const BindingLookup& candidate);
 
 }  // namespace morva

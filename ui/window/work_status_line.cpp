@@ -15,6 +15,7 @@
 #include "services/utc_text.h"
 #include "ui/files/drive_paths.h"
 #include "ui/files/text_locale.h"
+#include "ui/window/binding_time_left.h"
 
 namespace morva {
 
@@ -73,10 +74,8 @@ std::string work_text(const WorkCounts& counts) {
 
 std::string binding_text(const BindingLookup& binding, std::int64_t nowTicks, const std::filesystem::path& home) {
   if (!binding.found || binding.expiry <= nowTicks) return "No binding";
-  const std::int64_t ticksPerSecond = Ticks::period::den;
-  const std::int64_t secondsLeft = (binding.expiry - nowTicks + ticksPerSecond - 1) / ticksPerSecond;
-  return fmt::format("Bound to [{}] for {}:{:02}", relative_to_home(binding.folder, home).string(), secondsLeft / 60,
-                     secondsLeft % 60);
+  return fmt::format("Bound to [{}] with {} for {}", relative_to_home(binding.folder, home).string(), binding.keypic,
+                     time_left_text(binding.expiry, nowTicks));
 }
 
 WorkStatusLine::WorkStatusLine(ServiceContext& context, QWidget* parent)

@@ -31,8 +31,9 @@ struct ServiceContext;
 // any.
 std::string work_text(const WorkCounts& counts);
 
-// "Bound to [Photos] for 9:59" (the bound folder relative to the home folder,
-// the time left rounded up to whole seconds), or "No binding".
+// "Bound to [Photos] with harbour.png for 9:59" (the bound folder relative
+// to the home folder, the keypic that keys it, the time left rounded up to
+// whole seconds), or "No binding".
 std::string binding_text(const BindingLookup& binding, std::int64_t nowTicks, const std::filesystem::path& home);
 
 class WorkStatusLine : public QWidget {
