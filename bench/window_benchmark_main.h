@@ -1,17 +1,17 @@
-// The main function of the window benchmarks: the benchmarks run with a
-// QApplication, on the offscreen platform unless QT_QPA_PLATFORM names
-// another.
+// The main function of the window benchmarks: the benchmarks run with the
+// window's own application object, on the offscreen platform unless
+// QT_QPA_PLATFORM names another.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
+#include "ui/window/guarded_application.h"
 
 namespace morva::bench {
 
 inline int run_window_benchmarks(int argc, char** argv) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
+  GuardedApplication application(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

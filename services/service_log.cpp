@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <chrono>
+#include <cstdio>
 #include <stdexcept>
 #include <utility>
 
@@ -30,8 +31,13 @@ std::string_view fit_for_bus(std::string_view text) {
 // the caller itself. It may land ahead of lines still queued for the event
 // log.
 void write_past_the_bus(std::string_view text) {
-  const auto line = log_line("Log", std::string(text), std::chrono::system_clock::now(), false);
-  if (const auto window = main_window()) window->AppendLogLine(*line);
+  try {
+    const auto line = log_line("Log", std::string(text), std::chrono::system_clock::now(), false);
+    if (const auto window = main_window()) window->AppendLogLine(*line);
+  } catch (const std::exception&) {
+    // Not even the window takes it: standard error is the last place left.
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+  }
 }
 
 }  // namespace
@@ -43,8 +49,10 @@ void publish_log(std::string_view text) {
   }
   try {
     rms::publish("Log", fit_for_bus(text));
-  } catch (const std::runtime_error&) {
-    write_past_the_bus(text);  // no room in the bus: the message must still be seen
+  } catch (const std::exception&) {
+    // No room in the bus, or no bus any more as the program ends: the
+    // message must still be seen, and a report must not fail in turn.
+    write_past_the_bus(text);
   }
 }
 
@@ -55,7 +63,7 @@ void publish_logs(std::span<const std::string> texts) {
   for (const std::string& text : texts) events.emplace_back("Log", fit_for_bus(text));
   try {
     rms::publish_group(events);
-  } catch (const std::runtime_error&) {
+  } catch (const std::exception&) {
     for (const std::string& text : texts) write_past_the_bus(text);
   }
 }

@@ -13,14 +13,15 @@ namespace morva {
 // Publishes "Log" with the text. A text longer than the bus carries is cut
 // at the last whole UTF-8 character that fits, so that long reports (an
 // error naming two long paths) still reach the user. When the bus has no
-// room, the line goes straight into the log pane instead, from the calling
-// thread; it never waits for room. While a LogBatch lives on the calling
+// room, or is gone as the program ends, the line goes straight into the log
+// pane instead, from the calling thread; it never waits for room, and a
+// failure to publish never reaches the caller, who may be reporting one. While a LogBatch lives on the calling
 // thread, the text goes into that batch instead.
 void publish_log(std::string_view text);
 
 // Publishes the texts as one run of "Log" events, so that no other line
-// falls between them. When the bus has no room for them all, they go
-// straight into the log pane, in order, from the calling thread.
+// falls between them. When the bus has no room for them all, or is gone,
+// they go straight into the log pane, in order, from the calling thread.
 void publish_logs(std::span<const std::string> texts);
 
 // Logs "ERROR: '<entry>' was not passed on: <reason>", for a request about

@@ -8,6 +8,7 @@
 #include <exception>
 #include <string_view>
 
+#include "ui/window/guarded_application.h"
 #include "ui/window/home_folder.h"
 #include "ui/window/product_name.h"
 #include "ui/window/start_folder.h"
@@ -33,7 +34,7 @@ void print_text_without_display(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   print_text_without_display(argc, argv);
-  QApplication application(argc, argv);
+  morva::GuardedApplication application(argc, argv);
   QApplication::setApplicationName("morvadrive");
   QApplication::setApplicationVersion(MORVA_VERSION);
   // Lets the desktop match the window to its menu entry and icon.
