@@ -94,7 +94,10 @@ class KilledEncryptionTest : public DriveTest, public ::testing::WithParamInterf
   }
 
   // Forks the child and kills it with SIGKILL at the test's kill point;
-  // returns what the tree held at the kill.
+  // returns what the tree held at the kill. The child is stopped while the
+  // tree is looked at, so that the kill lands on exactly the state seen:
+  // under load, a child left running between the look and the kill could
+  // finish the write that was seen in the middle.
   TreeFiles kill_during_encryption() {
     std::fflush(nullptr);
     const pid_t child = ::fork();
@@ -107,8 +110,12 @@ class KilledEncryptionTest : public DriveTest, public ::testing::WithParamInterf
     bool ended = false;
     const bool due = eventually(
         [&] {
-          ended = ::waitpid(child, &status, WNOHANG) == child;
-          return ended || time_to_kill(files_below(home() / "tree"));
+          ::kill(child, SIGSTOP);
+          ended = ::waitpid(child, &status, WUNTRACED) == child && !WIFSTOPPED(status);
+          if (ended) return true;
+          if (time_to_kill(files_below(home() / "tree"))) return true;
+          ::kill(child, SIGCONT);
+          return false;
         },
         60s);
     if (!ended) {
