@@ -371,6 +371,32 @@ TEST_F(OpenItem, WhenTheProgramEndsCopiesGoAndChangesAreOfferedBack) {
   EXPECT_EQ(readFile(open_copy("kept.txt")), "as stored");
 }
 
+// A version that a sync client brings while the question is open keeps its
+// place; the changes are saved beside it, and the user is told so.
+TEST_F(OpenItem, AVersionThatArrivesWhileTheQuestionIsOpenIsKeptAndTheUserIsTold) {
+  open_kept_and_edited_copies();
+  encrypt_into_home("arriving.txt", "words from elsewhere");
+
+  std::string notice;
+  on_next_modal<QMessageBox>([&](QMessageBox* question) {
+    fs::rename(home() / "arriving.txt", home() / "edited.txt");
+    on_next_modal<QMessageBox>([&](QMessageBox* told) {
+      notice = told->text().toStdString();
+      told->accept();
+    });
+    question->button(QMessageBox::Yes)->click();
+  });
+  app_.reset();
+  EXPECT_EQ(notice,
+            "edited.txt changed in the drive while it was open here. Both versions are kept: your changes are saved "
+            "beside it as edited (2).txt.");
+
+  start_and_open_home(4);
+  bind_home();
+  EXPECT_EQ(readFile(open_copy("edited.txt")), "words from elsewhere");
+  EXPECT_EQ(readFile(open_copy("edited (2).txt")), "second words");
+}
+
 TEST_F(OpenItem, ATerminationSignalEndsWithoutQuestionsAndLeavesOnlyChangedCopies) {
   const auto [keptCopy, editedCopy] = open_kept_and_edited_copies();
 
