@@ -12,6 +12,8 @@
 #
 # TRIAL_KEEP=1 keeps the scratch folder, with both sides' logs, for a look.
 set -uo pipefail
+# The whole trial is bounded, whatever hangs; the clean-up runs then too.
+if [ -z "${TRIAL_BOUNDED:-}" ]; then TRIAL_BOUNDED=1 exec timeout 900 bash "$0" "$@"; fi
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 command -v syncthing >/dev/null || { echo "needs syncthing: apt-get install syncthing" >&2; exit 2; }
@@ -22,14 +24,14 @@ work=$(mktemp -d /tmp/trial-sync.XXXXXX)
 pids=()
 cleanup() {
   exec 7>&- 2>/dev/null
+  stop_syncthing a
+  stop_syncthing b
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
   wait 2>/dev/null
   if [ -n "${TRIAL_KEEP:-}" ]; then echo "kept $work"; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
-# The whole trial is bounded, whatever hangs.
-( sleep 900; echo "trial-sync: out of time" >&2; kill -TERM $$ ) 2>/dev/null &
-pids+=($!)
+trap 'echo "trial-sync: stopped" >&2; exit 124' TERM INT
 
 passed=0
 failed=0
@@ -144,7 +146,23 @@ start_syncthing() {
   pids+=($!)
   eval "syncthing_$name=$!"
 }
-api() { curl -sf -H "X-API-Key: ${apikey[$1]}" "http://127.0.0.1:${gui[$1]}/rest/$2"; }
+# Its process and the one it runs Syncthing in; none before it starts.
+syncthing_processes() {
+  local monitor
+  eval "monitor=\${syncthing_$1:-}"
+  [ -n "$monitor" ] && echo "$monitor" $(pgrep -P "$monitor")
+}
+stop_syncthing() {
+  local processes
+  processes=$(syncthing_processes "$1") || return 0
+  kill $processes 2>/dev/null
+  for _ in $(seq 50); do
+    kill -0 $processes 2>/dev/null || return 0
+    sleep 0.2
+  done
+  kill -KILL $processes 2>/dev/null
+}
+api() { curl -sf -H "X-API-Key: ${apikey[$1]}" "http://127.0.0.1:${gui[$1]}/rest/$2" "${@:3}"; }
 connected() { api "$1" system/connections | grep -q '"connected": true'; }
 start_syncthing a
 start_syncthing b
@@ -195,10 +213,11 @@ for name in a b; do
 done
 
 # --- the sync client's conflict and temporary files -----------------------
-# Both sides change notes.txt while they cannot reach each other.
-kill "$syncthing_b"
-wait "$syncthing_b" 2>/dev/null
+# Both sides change notes.txt while they cannot reach each other, each
+# change known to its own sync client before they meet again.
+stop_syncthing b
 printf 'write conflicting change of A\nend\n' | side a edit notes.txt "$work/a/private"
+api a "db/scan?folder=morvadrive" -X POST
 sleep 1.5
 printf 'write conflicting change of B\nend\n' | side b edit notes.txt "$work/b/private"
 start_syncthing b
@@ -229,9 +248,9 @@ check "the big file opens in drive B, byte-identical" bash -c "'$side_program' '
 # Every socket of both sync clients: bound to 127.0.0.1, and its peer on
 # 127.0.0.1 too, or none (a listening socket).
 only_loopback() {
-  local pid sockets
-  for pid in "$syncthing_a" "$syncthing_b"; do
-    sockets=$(ss -tunapH | grep "pid=$pid,")
+  local name sockets
+  for name in a b; do
+    sockets=$(ss -tunapH | grep -E "pid=($(syncthing_processes $name | tr ' ' '|')),")
     [ -n "$sockets" ] || return 1
     awk '$5 !~ /^127\.0\.0\.1:/ || ($6 !~ /^127\.0\.0\.1:/ && $6 !~ /^(\*|0\.0\.0\.0):\*$/) { bad = 1; print "    not loopback: " $0 }
          END { exit bad }' <<<"$sockets" || return 1
