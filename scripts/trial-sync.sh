@@ -109,6 +109,9 @@ shared = ET.SubElement(root, "folder", id="morvadrive", label="MorvaDrive", path
                        autoNormalize="true")
 for device_id in (me, other):
     ET.SubElement(shared, "device", id=device_id, introducedBy="")
+# Not filled in when the folder is written by hand: without it, the losing
+# side of a conflict is dropped instead of kept as a conflict copy.
+ET.SubElement(shared, "maxConflicts").text = "10"
 gui = root.find("gui")
 gui.set("enabled", "true")
 gui.set("tls", "false")
