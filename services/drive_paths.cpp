@@ -25,6 +25,12 @@ fs::path entry_name(const fs::path& path) {
 
 bool is_temporary_file(const fs::path& path) { return isTemporaryFileName(path.filename().string()); }
 
+bool is_sync_client_entry(const fs::path& path) {
+  const std::string name = path.filename().string();
+  return name == ".stfolder" || name == ".stversions" || name == ".stignore" ||
+         (name.starts_with(".syncthing.") && name.ends_with(".tmp"));
+}
+
 bool lies_in_keypic_store(const fs::path& path) {
   const auto namesStore = [](const fs::path& form) {
     return std::find(form.begin(), form.end(), ".keypics") != form.end();

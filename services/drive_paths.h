@@ -17,6 +17,13 @@ std::filesystem::path entry_name(const std::filesystem::path& path);
 // listings skip them and the services' start removes them.
 bool is_temporary_file(const std::filesystem::path& path);
 
+// Whether the entry is a sync client's own, in a drive kept in a synced
+// folder: its marker and settings (".stfolder", ".stversions",
+// ".stignore") or an unfinished download (".syncthing.NAME.tmp"), which
+// takes its own name once complete. Folder listings skip them, and they are
+// never the program's to remove. Its conflict copies are drive files.
+bool is_sync_client_entry(const std::filesystem::path& path);
+
 // Whether the path is a keypic store (".keypics") or lies inside one, as
 // written or with links resolved for the part of it that exists.
 bool lies_in_keypic_store(const std::filesystem::path& path);

@@ -12,6 +12,28 @@
 
 namespace morva {
 
+namespace {
+
+FileStamp stamp_of(const struct stat& status) {
+  return FileStamp{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+                   static_cast<std::uint64_t>(status.st_size), static_cast<std::int64_t>(status.st_mtim.tv_sec),
+                   static_cast<std::int64_t>(status.st_mtim.tv_nsec)};
+}
+
+}  // namespace
+
+std::optional<FileStamp> stamp_of_open_file(int descriptor) {
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0) return std::nullopt;
+  return stamp_of(status);
+}
+
+std::optional<FileStamp> stamp_at(int folder, const std::filesystem::path& name) {
+  struct stat status {};
+  if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+  return stamp_of(status);
+}
+
 std::optional<FileState> state_of_open_file(int descriptor) {
   struct stat status {};
   if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;

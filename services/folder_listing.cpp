@@ -22,7 +22,7 @@ bool leads_out_of_drive(const ServiceContext& context, const fs::path& entry) {
 }  // namespace
 
 std::optional<ShownEntry> shown_entry(const ServiceContext& context, const fs::path& entry, bool isFolder) {
-  if (is_temporary_file(entry)) return std::nullopt;
+  if (is_temporary_file(entry) || is_sync_client_entry(entry)) return std::nullopt;
   if (!isFolder) return ShownEntry{ListedEntry{entry, false}, false};
   if (entry.filename() == ".keypics") return std::nullopt;
   return ShownEntry{ListedEntry{entry, true}, !leads_out_of_drive(context, entry)};
@@ -30,7 +30,8 @@ std::optional<ShownEntry> shown_entry(const ServiceContext& context, const fs::p
 
 void show_keypic(ServiceContext& context, const fs::path& folder, const fs::path& keypic,
                  MainWindowOperations* window) {
-  if (is_temporary_file(keypic) || checked::is_folder(keypic, "directory_entry::status")) return;
+  if (is_temporary_file(keypic) || is_sync_client_entry(keypic) || checked::is_folder(keypic, "directory_entry::status"))
+    return;
   if (const auto index = recorded_keypic_icon(context, keypic.string())) {
     if (window) window->InsertKeypicItem(keypic, *index);
   } else {

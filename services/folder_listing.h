@@ -21,7 +21,7 @@ struct ShownEntry {
 };
 
 // The entry as the views show it, a folder or not, or nothing for what they
-// skip: unfinished outputs and the keypic store.
+// skip: unfinished outputs, a sync client's own entries and the keypic store.
 std::optional<ShownEntry> shown_entry(const ServiceContext& context, const std::filesystem::path& entry, bool isFolder);
 
 // Shows a keypic of the folder's store: a row with its icon when the icon

@@ -107,12 +107,43 @@ std::optional<FileState> state_from_json(const json& object, const char* key) {
   return FileState{state.at("size").get<std::uint64_t>(), state.at("sha256").get<std::string>()};
 }
 
+json to_json(const FileStamp& stamp) {
+  return {{"device", stamp.device},
+          {"inode", stamp.inode},
+          {"size", stamp.size},
+          {"modifiedSeconds", stamp.modifiedSeconds},
+          {"modifiedNanoseconds", stamp.modifiedNanoseconds}};
+}
+
+std::optional<FileStamp> stamp_from_json(const json& object, const char* key) {
+  if (!object.contains(key)) return std::nullopt;
+  const json& stamp = object.at(key);
+  return FileStamp{stamp.at("device").get<std::uint64_t>(), stamp.at("inode").get<std::uint64_t>(),
+                   stamp.at("size").get<std::uint64_t>(), stamp.at("modifiedSeconds").get<std::int64_t>(),
+                   stamp.at("modifiedNanoseconds").get<std::int64_t>()};
+}
+
+json to_json(const FileSettings& settings) {
+  return {{"encryption", settings.encryption},
+          {"harvestMode", settings.harvestMode},
+          {"keyPoolSize", settings.keyPoolSize}};
+}
+
+std::optional<FileSettings> settings_from_json(const json& object, const char* key) {
+  if (!object.contains(key)) return std::nullopt;
+  const json& settings = object.at(key);
+  return FileSettings{settings.at("encryption").get<std::int32_t>(), settings.at("harvestMode").get<std::int32_t>(),
+                      settings.at("keyPoolSize").get<std::int32_t>()};
+}
+
 json to_json(const HandedOutEntry& entry) {
   json object{{"name", escaped_name(entry.name.string())},
               {"kind", KindNames[static_cast<std::size_t>(entry.kind)]},
               {"source", escaped_name(entry.source)}};
   if (entry.stored) object["stored"] = to_json(*entry.stored);
   if (entry.handedOut) object["handedOut"] = to_json(*entry.handedOut);
+  if (entry.storedStamp) object["storedStamp"] = to_json(*entry.storedStamp);
+  if (entry.settings) object["settings"] = to_json(*entry.settings);
   return object;
 }
 
@@ -126,6 +157,8 @@ HandedOutEntry entry_from_json(const json& object) {
   entry.source = unescaped_name(object.at("source").get<std::string>());
   entry.stored = state_from_json(object, "stored");
   entry.handedOut = state_from_json(object, "handedOut");
+  entry.storedStamp = stamp_from_json(object, "storedStamp");
+  entry.settings = settings_from_json(object, "settings");
   return entry;
 }
 
@@ -200,10 +233,31 @@ void HandOutFolder::save_manifest() const {
   manifest.commit();
 }
 
-void HandOutFolder::list(const fs::path& name, HandOutKind kind, const std::string& source) {
-  HandedOutEntry entry{name, kind, source, std::nullopt, std::nullopt};
-  if (kind == HandOutKind::OpenedCopy) entry.stored = state_of_file(source);
+void HandOutFolder::list(const fs::path& name, HandOutKind kind, const std::string& source,
+                         const std::optional<FileSettings>& settings) {
+  HandedOutEntry entry;
+  entry.name = name;
+  entry.kind = kind;
+  entry.source = source;
+  if (kind == HandOutKind::OpenedCopy) {
+    // The stamp first: a write while the bytes are read leaves a stamp that
+    // no longer matches, which later counts as a change, never the reverse.
+    const OpenDescriptor stored(::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (stored.valid()) {
+      entry.storedStamp = stamp_of_open_file(stored.get());
+      entry.stored = state_of_open_file(stored.get());
+    }
+    entry.settings = settings;
+  }
   entries_.push_back(std::move(entry));
+}
+
+OpenDescriptor HandOutFolder::open_regular_file(const HandedOutEntry& file) const {
+  bool gone = false;
+  OpenDescriptor opened = open_listed_file(descriptor_, file.name, gone);
+  struct stat status {};
+  if (!opened.valid() || ::fstat(opened.get(), &status) != 0 || !S_ISREG(status.st_mode)) return OpenDescriptor();
+  return opened;
 }
 
 void HandOutFolder::record_handed_out() {

@@ -23,6 +23,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/open_descriptor.h"
+#include "services/file_engine.h"
 #include "services/file_state.h"
 
 namespace morva {
@@ -33,9 +35,13 @@ struct HandedOutEntry {
   std::filesystem::path name;  // relative to the hand-out folder
   HandOutKind kind = HandOutKind::DraggedFile;
   std::string source;  // the drive entry it came from
-  // An opened copy: what its drive file held when it was opened, so that a
-  // change is saved back only over that same version.
+  // An opened copy: what its drive file held when it was opened, and which
+  // file it was, so that a change is saved back only over that same version;
+  // and the settings it was decrypted with, which the change is encrypted
+  // with. Manifests of earlier runs may lack the stamp and the settings.
   std::optional<FileState> stored;
+  std::optional<FileStamp> storedStamp;
+  std::optional<FileSettings> settings;
   // A file: what it held when it was handed out; none before that.
   std::optional<FileState> handedOut;
 };
@@ -61,8 +67,10 @@ class HandOutFolder {
   const std::vector<HandedOutEntry>& entries() const { return entries_; }
 
   // Lists an entry that is about to be written under `name`; an opened
-  // copy keeps the state of its source now.
-  void list(const std::filesystem::path& name, HandOutKind kind, const std::string& source);
+  // copy keeps the state and stamp of its source now, and the settings it
+  // is decrypted with.
+  void list(const std::filesystem::path& name, HandOutKind kind, const std::string& source,
+            const std::optional<FileSettings>& settings = std::nullopt);
   // Writes the manifest whole (0600). Throws what AtomicFileWriter throws.
   void save_manifest() const;
   // Takes what the listed files hold now as handed out and saves the
@@ -78,6 +86,9 @@ class HandOutFolder {
   // gone are forgotten. A listed name that is no longer a regular file
   // counts as changed.
   std::vector<HandedOutEntry> remove_unchanged();
+  // A listed file opened for reading, found below the folder without
+  // following a link at any step; invalid unless it is a regular file.
+  OpenDescriptor open_regular_file(const HandedOutEntry& file) const;
   // Removes a listed file, for example once its changes are saved back.
   void remove_file(const HandedOutEntry& file);
   // Keeps these files listed and removes the rest: the listed folders that

@@ -8,7 +8,9 @@
 #include <utility>
 
 #include "services/bindings.h"
-#include "services/encryption_workers.h"
+#include "services/drive_bounds.h"
+#include "services/file_engine.h"
+#include "services/save_back.h"
 #include "services/service_log.h"
 #include "services/unfinished_files.h"
 
@@ -20,21 +22,43 @@ namespace {
 
 constexpr const char* OfferedAtEnd = "it is offered back into the drive when the program ends";
 constexpr const char* DraggedOut = "a dragged-out file is not saved back";
+constexpr const char* NoBinding = "no valid binding for its drive folder";
+constexpr const char* NotRegular = "it is no longer a regular file";
 
-// Saves a changed copy back over its drive file; why it was not, or
-// nothing when it was.
-std::string save_back(ServiceContext& context, const fs::path& copy, const HandedOutEntry& entry,
-                      const SaveBackQuestion& ask) {
+// Saves a changed copy back into the drive; why it was not, or nothing
+// when it was.
+std::string save_back(ServiceContext& context, const HandOutFolder& folder, const HandedOutEntry& entry,
+                      const SaveBackQuestion& ask, const SaveBackNotice& tell) {
   if (entry.kind != HandOutKind::OpenedCopy) return DraggedOut;
+  const fs::path copy = folder.path() / entry.name;
   try {
     const fs::path source(entry.source);
-    const std::string folder = source.parent_path().string();
-    if (!find_binding(context, folder, true).found) return "no valid binding for its drive folder";
-    // Encrypted under the copy's name, which must be the drive file's.
-    if (entry.name != source.filename() || state_of_file(source) != entry.stored)
-      return "its drive file changed since it was opened";
+    const std::string driveFolder = source.parent_path().string();
+    require_inside_drive(context, driveFolder, "nothing saved back");
+    if (!find_binding(context, driveFolder, true).found) return NoBinding;
+    // A link put in the copy's place would lead the encryption to another file.
+    if (!folder.open_regular_file(entry).valid()) return NotRegular;
     if (!ask(copy, entry.source)) return "not saved back";
-    if (!encrypt_into_drive_folder(context, copy.string(), folder)) return "saving it back failed";
+    // Opened again after the question, so that an edit saved meanwhile is taken.
+    const OpenDescriptor opened = folder.open_regular_file(entry);
+    if (!opened.valid()) return NotRegular;
+    const BindingLookup binding = find_binding(context, driveFolder, false);
+    if (!binding.found) return NoBinding;
+    // A manifest of an earlier run does not tell: the settings of the moment.
+    const FileSettings settings = entry.settings.value_or(current_file_settings(context));
+    try {
+      const SavedBack saved = save_back_copy(context, binding, settings, opened, entry);
+      if (saved.beside) {
+        publish_log(fmt::format("Saved changed copy {} of {} beside it as {}: its drive file changed since it was opened",
+                                copy.string(), entry.source, saved.driveFile.string()));
+        tell(fmt::format("{} changed in the drive while it was open here. Both versions are kept: your changes are "
+                         "saved beside it as {}.",
+                         source.filename().string(), saved.driveFile.filename().string()));
+      }
+    } catch (const std::exception& error) {
+      publish_log("QuorVane encrypt exception:" + std::string(error.what()));
+      return "saving it back failed";
+    }
     return {};
   } catch (const std::exception& error) {
     return error.what();
@@ -92,13 +116,13 @@ void HandedOutFiles::take_over_leftovers(const fs::path& privateFolder) {
   }
 }
 
-void HandedOutFiles::return_all(ServiceContext& context, const SaveBackQuestion& ask) {
+void HandedOutFiles::return_all(ServiceContext& context, const SaveBackQuestion& ask, const SaveBackNotice& tell) {
   std::erase_if(folders_, [&](const std::unique_ptr<HandOutFolder>& folder) {
     try {
       std::vector<HandedOutEntry> kept;
       for (HandedOutEntry& entry : folder->remove_unchanged()) {
         const fs::path copy = folder->path() / entry.name;
-        const std::string refusal = save_back(context, copy, entry, ask);
+        const std::string refusal = save_back(context, *folder, entry, ask, tell);
         if (refusal.empty()) {
           folder->remove_file(entry);
           continue;

@@ -24,6 +24,10 @@ struct ServiceContext;
 // Asked for a changed copy whose drive folder has a valid binding: whether
 // to encrypt it over the drive file `source` it came from.
 using SaveBackQuestion = std::function<bool(const std::filesystem::path& copy, const std::string& source)>;
+// Told, for the user to read, what became of changes saved back otherwise
+// than asked: a drive file that changed meanwhile keeps its version, and the
+// changes are saved beside it.
+using SaveBackNotice = std::function<void(const std::string& text)>;
 
 class HandedOutFiles {
  public:
@@ -42,14 +46,18 @@ class HandedOutFiles {
 
   // When the program ends: removes what was handed out and is unchanged; a
   // changed opened copy is saved back when its drive folder has a valid
-  // binding, its drive file is as it was when opened, and `ask` agrees.
-  // It is encrypted over the drive file by the drive's encryption (the
-  // output replaces the file only once complete) and then removed. Every
+  // binding, it is still a regular file (a link in its place is never
+  // followed), and `ask` agrees. It is encrypted with the settings it was
+  // opened with over its drive file while that holds the version opened;
+  // a drive file changed meanwhile keeps its version and the changes are
+  // saved beside it under a free name, logged as
+  //   "Saved changed copy <path> of <source> beside it as <drive file>: ..."
+  // and told (see save_back_copy). A copy saved back is then removed. Every
   // changed copy that is not saved back stays, logged as
   //   "Kept changed copy <path> of <source>: <reason>".
   // A folder that also holds files the program did not put there stays:
   //   "Kept <folder>: it holds files that the program did not put there".
-  void return_all(ServiceContext& context, const SaveBackQuestion& ask);
+  void return_all(ServiceContext& context, const SaveBackQuestion& ask, const SaveBackNotice& tell);
 
  private:
   // Settles one folder after its changed copies were dealt with; false when

@@ -3,6 +3,7 @@
 #include "drive_fixture.h"
 #include "services/keypic_icon_workers.h"
 #include "services/service_context.h"
+#include "services/unfinished_files.h"
 
 namespace morva::test {
 namespace {
@@ -40,6 +41,35 @@ TEST_F(DriveTest, OpeningAFolderListsItsRowsSortedAndSkipsKeypicsAndUnfinishedFi
   for (const std::string& call : calls) {
     EXPECT_EQ(call.find(".keypics"), std::string::npos) << call;
     EXPECT_EQ(call.find("morvatmp"), std::string::npos) << call;
+  }
+}
+
+// A drive kept in a synced folder: the sync client's marker folder, its own
+// files and its unfinished downloads are not drive files, and are not the
+// program's to remove either; its conflict copies are drive files.
+TEST_F(DriveTest, ASyncClientsOwnEntriesAreNeitherShownNorSweptAndItsConflictCopiesAreShown) {
+  start_drive();
+  const fs::path drive = fs::canonical(home());
+  fs::remove(drive / ".keypics" / Keypic);  // no icons in the way of the listing
+  const std::vector<fs::path> ownFiles{drive / ".stignore", drive / ".syncthing.plan.txt.tmp",
+                                       drive / ".keypics" / ".syncthing.key.ppm.tmp"};
+  const std::vector<fs::path> ownFolders{drive / ".stfolder", drive / ".stversions"};
+  for (const fs::path& file : ownFiles) writeFile(file, "the sync client's");
+  for (const fs::path& folder : ownFolders) fs::create_directory(folder);
+  const fs::path conflict = drive / "plan.sync-conflict-20261213-234500-ABCDEFG.txt";
+  writeFile(conflict, "a conflict copy");
+
+  remove_unfinished_files(drive, file_stamp_now() + std::chrono::hours(1));
+  rms::publish("FolderOpen", drive.string());
+  ASSERT_TRUE(wait_for_call("SetFileViewRedraw true"));
+
+  for (const fs::path& file : ownFiles) EXPECT_TRUE(fs::exists(file)) << file;
+  EXPECT_EQ(log_count("tag=KeyPicDecode"), 0u);
+  const std::vector<std::string> calls = window_->calls();
+  EXPECT_THAT(calls, Contains("InsertFileItems " + conflict.string() + " file"));
+  for (const std::string& call : calls) {
+    EXPECT_EQ(call.find("/.st"), std::string::npos) << call;
+    EXPECT_EQ(call.find(".syncthing"), std::string::npos) << call;
   }
 }
 

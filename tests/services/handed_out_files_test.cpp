@@ -11,6 +11,7 @@
 #include "drive_fixture.h"
 #include "engine/key_engine.h"
 #include "services/decryption.h"
+#include "services/file_engine.h"
 #include "services/hand_out_folder.h"
 #include "services/service_context.h"
 
@@ -48,7 +49,7 @@ TEST(HandOutFolder, IsPrivateAndTakenOverOnlyOnceItsProgramIsGone) {
     path = folder.path();
     EXPECT_TRUE(is_hand_out_folder_name(path.filename().string())) << path;
     EXPECT_EQ(mode_of(path), 0700u);
-    folder.list("stored.txt", HandOutKind::OpenedCopy, source.string());
+    folder.list("stored.txt", HandOutKind::OpenedCopy, source.string(), FileSettings{2, 3, 2048});
     folder.save_manifest();
     EXPECT_EQ(mode_of(manifest_of(path)), 0600u);
     writeFile(path / "stored.txt", "plain bytes");
@@ -65,6 +66,12 @@ TEST(HandOutFolder, IsPrivateAndTakenOverOnlyOnceItsProgramIsGone) {
   EXPECT_EQ(copy.kind, HandOutKind::OpenedCopy);
   EXPECT_EQ(copy.source, source.string());
   EXPECT_EQ(copy.stored, state_of_file(source));
+  ASSERT_TRUE(copy.storedStamp);
+  EXPECT_EQ(copy.storedStamp->size, 12u);
+  struct stat status {};
+  ASSERT_EQ(::stat(source.c_str(), &status), 0);
+  EXPECT_EQ(copy.storedStamp->inode, status.st_ino);
+  EXPECT_EQ(copy.settings, (FileSettings{2, 3, 2048}));
   ASSERT_TRUE(copy.handedOut);
   EXPECT_EQ(copy.handedOut->size, 11u);
   const std::string asHandedOut = readFile(path / "stored.txt");
@@ -98,16 +105,25 @@ class HandedOutFilesTest : public DriveTest {
     return output;
   }
 
+  // Another version of a drive file arrives as a sync client brings it:
+  // written under another name and renamed over the file.
+  void new_version(const fs::path& driveFile, const std::string& plain) {
+    const fs::path arriving = drive_file("arriving-" + driveFile.filename().string(), plain);
+    fs::rename(arriving, driveFile);
+  }
+
   std::string decrypted(const fs::path& driveFile) {
     KeyEngine engine;
     EXPECT_TRUE(decrypt_file(*context_, driveFile.string(), engine, std::nullopt));
     return engine.outputBuffer;
   }
 
-  // Opens a drive file as the window does, into a folder of `files`.
-  fs::path open_copy(HandedOutFiles& files, const fs::path& driveFile) {
+  // Opens a drive file as the window does, into a folder of `files`; as an
+  // earlier run did, without the settings, when `recordSettings` is false.
+  fs::path open_copy(HandedOutFiles& files, const fs::path& driveFile, bool recordSettings = true) {
     HandOutFolder& folder = files.new_folder(privateFolder_, "open");
-    folder.list(driveFile.filename(), HandOutKind::OpenedCopy, driveFile.string());
+    folder.list(driveFile.filename(), HandOutKind::OpenedCopy, driveFile.string(),
+                recordSettings ? std::optional(current_file_settings(*context_)) : std::nullopt);
     folder.save_manifest();
     const fs::path copy = folder.path() / driveFile.filename();
     KeyEngine engine;
@@ -123,6 +139,14 @@ class HandedOutFilesTest : public DriveTest {
       found.push_back(fs::relative(entry.path(), privateFolder_));
     std::sort(found.begin(), found.end());
     return found;
+  }
+
+  // Ends the run as the window does, answering every question with
+  // `answer`; the notices told.
+  std::vector<std::string> return_all(const SaveBackQuestion& answer) {
+    std::vector<std::string> told;
+    context_->handedOut.return_all(*context_, answer, [&](const std::string& text) { told.push_back(text); });
+    return told;
   }
 
   const fs::path privateFolder_ = temp_.path() / "private";
@@ -216,39 +240,127 @@ TEST_F(HandedOutFilesTest, AtTheEndAChangedCopyIsOfferedBackAndKeptUnlessSaved) 
   const fs::path untouchedCopy = open_copy(files, untouched);
   for (const fs::path& copy : {savedCopy, declinedCopy, overtakenCopy}) edit_in_place(copy, 'F');
   // Another version reached the drive after the copy was made.
-  drive_file("overtaken.txt", "second draft");
+  new_version(overtaken, "second draft");
 
   std::vector<std::string> asked;
-  files.return_all(*context_, [&](const fs::path& copy, const std::string& source) {
+  const std::vector<std::string> told = return_all([&](const fs::path& copy, const std::string& source) {
     asked.push_back(source);
     return copy != declinedCopy;
   });
 
-  EXPECT_EQ(asked, (std::vector<std::string>{saved.string(), declined.string()}));
+  EXPECT_EQ(asked, (std::vector<std::string>{saved.string(), declined.string(), overtaken.string()}));
   EXPECT_EQ(decrypted(saved), "First draft");
   EXPECT_EQ(readFile(declined), declinedStored);
-  EXPECT_EQ(decrypted(overtaken), "second draft");
   EXPECT_TRUE(wait_for_logs(
       fmt::format("Kept changed copy {} of {}: not saved back", declinedCopy.string(), declined.string())));
-  EXPECT_TRUE(wait_for_logs(fmt::format("Kept changed copy {} of {}: its drive file changed since it was opened",
-                                        overtakenCopy.string(), overtaken.string())));
-  std::vector<fs::path> left{declinedCopy.parent_path(),
-                             declinedCopy,
-                             overtakenCopy.parent_path(),
-                             overtakenCopy,
-                             manifest_of(declinedCopy.parent_path()),
-                             manifest_of(overtakenCopy.parent_path())};
+  // Both versions are kept: the drive's own, and the changes beside it.
+  const fs::path beside = home() / "overtaken (2).txt";
+  EXPECT_EQ(decrypted(overtaken), "second draft");
+  EXPECT_EQ(decrypted(beside), "First draft");
+  EXPECT_TRUE(wait_for_logs(fmt::format(
+      "Saved changed copy {} of {} beside it as {}: its drive file changed since it was opened",
+      overtakenCopy.string(), overtaken.string(), beside.string())));
+  EXPECT_EQ(told, std::vector<std::string>{"overtaken.txt changed in the drive while it was open here. Both versions "
+                                           "are kept: your changes are saved beside it as overtaken (2).txt."});
+  std::vector<fs::path> left{declinedCopy.parent_path(), declinedCopy, manifest_of(declinedCopy.parent_path())};
   for (fs::path& path : left) path = fs::relative(path, privateFolder_);
   std::sort(left.begin(), left.end());
   EXPECT_EQ(private_contents(), left);
 
   // Without a valid binding nothing is asked; the copies stay for another time.
   set_time(MayFirst13h + std::chrono::hours(1));
-  files.return_all(*context_, [&](const fs::path&, const std::string&) { return true; });
-  EXPECT_EQ(asked.size(), 2u);
+  return_all([&](const fs::path&, const std::string&) { return true; });
+  EXPECT_EQ(asked.size(), 3u);
   EXPECT_TRUE(wait_for_logs(fmt::format("Kept changed copy {} of {}: no valid binding for its drive folder",
                                         declinedCopy.string(), declined.string())));
   EXPECT_EQ(private_contents(), left);
+}
+
+// The question may stay open for long, and the encryption takes its time:
+// the drive file is looked at once more right before it is replaced.
+TEST_F(HandedOutFilesTest, AVersionThatArrivesWhileTheQuestionIsOpenIsKeptBesideTheChanges) {
+  bind(home());
+  const fs::path notes = drive_file("notes.txt", "version A");
+  // A file that takes the first free name is left alone too.
+  writeFile(home() / "notes (2).txt", "not a version of notes.txt");
+  const fs::path copy = open_copy(context_->handedOut, notes);
+  writeFile(copy, "version A, edited here");
+
+  const std::vector<std::string> told = return_all([&](const fs::path&, const std::string&) {
+    // A sync client brings version B meanwhile.
+    new_version(notes, "version B");
+    return true;
+  });
+
+  EXPECT_EQ(decrypted(notes), "version B");
+  EXPECT_EQ(readFile(home() / "notes (2).txt"), "not a version of notes.txt");
+  EXPECT_EQ(decrypted(home() / "notes (3).txt"), "version A, edited here");
+  EXPECT_EQ(told.size(), 1u);
+  EXPECT_FALSE(fs::exists(copy));
+  // Nothing unfinished is left in the drive.
+  for (const fs::directory_entry& entry : fs::directory_iterator(home()))
+    EXPECT_FALSE(entry.path().filename().string().ends_with(".morvatmp")) << entry.path();
+}
+
+// Another file of the user's put in the copy's place, as a link, is never
+// encrypted over the drive file: before the question or while it is open.
+TEST_F(HandedOutFilesTest, ALinkInTheCopysPlaceIsNotFollowed) {
+  bind(home());
+  const fs::path other = outside_file("other.txt", "another file of the user's");
+  const fs::path before = drive_file("before.txt", "stored before");
+  const fs::path during = drive_file("during.txt", "stored during");
+  const std::string beforeStored = readFile(before);
+  const std::string duringStored = readFile(during);
+  const fs::path beforeCopy = open_copy(context_->handedOut, before);
+  const fs::path duringCopy = open_copy(context_->handedOut, during);
+  fs::remove(beforeCopy);
+  fs::create_symlink(other, beforeCopy);
+  writeFile(duringCopy, "edited");
+
+  std::vector<std::string> asked;
+  return_all([&](const fs::path& copy, const std::string& source) {
+    asked.push_back(source);
+    fs::remove(copy);
+    fs::create_symlink(other, copy);
+    return true;
+  });
+
+  EXPECT_EQ(asked, std::vector<std::string>{during.string()});
+  EXPECT_EQ(readFile(before), beforeStored);
+  EXPECT_EQ(readFile(during), duringStored);
+  EXPECT_EQ(readFile(other), "another file of the user's");
+  for (const fs::path& copy : {beforeCopy, duringCopy}) {
+    EXPECT_TRUE(fs::is_symlink(copy));
+    EXPECT_TRUE(wait_for_logs(fmt::format("Kept changed copy {} of {}: it is no longer a regular file", copy.string(),
+                                          (home() / copy.filename()).string())));
+  }
+}
+
+// A change is saved with the cipher, harvest mode and keys the file was
+// opened with, whatever the Expert settings say by then; a copy listed by
+// an earlier run, which did not record them, takes those of the moment.
+TEST_F(HandedOutFilesTest, ChangesAreSavedWithTheSettingsTheFileWasOpenedWith) {
+  bind(home());
+  const FileSettings opening{0, 0, TestKeys};  // AES256, lowxor
+  const FileSettings later{1, 4, TestKeys};    // XChaCha20Poly1305, colorcode
+  const auto use = [&](const FileSettings& settings) {
+    context_->encryption = settings.encryption;
+    context_->harvestMode = settings.harvestMode;
+  };
+  use(opening);
+  const fs::path recorded = drive_file("recorded.txt", "opened under AES");
+  const fs::path unrecorded = drive_file("unrecorded.txt", "opened by an earlier run");
+  const fs::path recordedCopy = open_copy(context_->handedOut, recorded);
+  const fs::path unrecordedCopy = open_copy(context_->handedOut, unrecorded, false);
+  writeFile(recordedCopy, "changed under AES");
+  writeFile(unrecordedCopy, "changed under the settings of the moment");
+
+  use(later);
+  return_all([](const fs::path&, const std::string&) { return true; });
+
+  EXPECT_EQ(decrypted(unrecorded), "changed under the settings of the moment");
+  use(opening);
+  EXPECT_EQ(decrypted(recorded), "changed under AES");
 }
 
 }  // namespace

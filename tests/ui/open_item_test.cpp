@@ -32,14 +32,15 @@ namespace {
 namespace fs = std::filesystem;
 
 // Stands in for xdg-open: notes each URL that the program hands to the
-// desktop, and answers with the exit status given (3: no application for
-// the type).
+// desktop, runs the shell command `then` (such as a wait for the viewer),
+// and answers with the exit status given (3: no application for the type).
 class DesktopStandIn {
  public:
-  explicit DesktopStandIn(const fs::path& folder, int status = 0)
+  explicit DesktopStandIn(const fs::path& folder, int status = 0, const std::string& then = "")
       : record_(folder / "opened-urls.txt"), savedProgram_(desktop_open_program()) {
     const fs::path script = folder / "desktop-stand-in";
-    writeFile(script, fmt::format("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '{}'\nexit {}\n", record_.string(), status));
+    writeFile(script,
+              fmt::format("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '{}'\n{}\nexit {}\n", record_.string(), then, status));
     fs::permissions(script, fs::perms::owner_all);
     fs::remove(record_);
     desktop_open_program() = script.string();
@@ -64,6 +65,26 @@ class DesktopStandIn {
  private:
   const fs::path record_;
   const std::string savedProgram_;
+};
+
+// Notes the text of every message box that shows and answers it with Cancel.
+class QuestionWatch {
+ public:
+  QuestionWatch() {
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !box->isVisible()) return;
+      questions.push_back(box->text().toStdString());
+      box->reject();
+    });
+    timer_.start();
+  }
+
+  std::vector<std::string> questions;
+
+ private:
+  QTimer timer_;
 };
 
 mode_t mode_of(const fs::path& path) {
@@ -232,17 +253,8 @@ TEST_F(OpenItem, EveryAnswerButSuccessAsksWhatToDoInstead) {
       {4, "Execute of ", "The desktop could not open plan.txt."},
       {3, "ERROR: no application is set up to open ", "No application is set up to open plan.txt."},
   };
-  // Notes every question and answers it with Cancel.
-  std::vector<std::string> questions;
-  QTimer watch;
-  watch.setInterval(5);
-  QObject::connect(&watch, &QTimer::timeout, [&questions] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box || !box->isVisible()) return;
-    questions.push_back(box->text().toStdString());
-    box->reject();
-  });
-  watch.start();
+  QuestionWatch watch;
+  std::vector<std::string>& questions = watch.questions;
   for (const auto& [status, logged, asked] : answers) {
     questions.clear();
     DesktopStandIn desktop(temp_.path(), status);
@@ -257,6 +269,20 @@ TEST_F(OpenItem, EveryAnswerButSuccessAsksWhatToDoInstead) {
     EXPECT_EQ(questions, std::vector<std::string>{asked});
     EXPECT_TRUE(wait_for_log(logged)) << log_text();
   }
+}
+
+// xdg-open may wait for the viewer it started: the program that ends while
+// the viewer still shows the copy has nothing to report of the desktop.
+TEST_F(OpenItem, EndingWhileTheViewerStillShowsTheCopyReportsNoFailure) {
+  bind_home();
+  encrypt_into_home("harbour.png", "a picture of the harbour");
+  DesktopStandIn viewer(temp_.path(), 0, "exec sleep 60");
+  dialog().OpenItem("harbour.png");
+  ASSERT_EQ(viewer.wait_for(1).size(), 1u);
+
+  QuestionWatch watch;
+  app_.reset();
+  EXPECT_EQ(watch.questions, std::vector<std::string>{});
 }
 
 TEST_F(OpenItem, AFileOfOtherExpertSettingsTellsWhichAndOpensWithThem) {
@@ -343,6 +369,32 @@ TEST_F(OpenItem, WhenTheProgramEndsCopiesGoAndChangesAreOfferedBack) {
   bind_home();
   EXPECT_EQ(readFile(open_copy("edited.txt")), "second words");
   EXPECT_EQ(readFile(open_copy("kept.txt")), "as stored");
+}
+
+// A version that a sync client brings while the question is open keeps its
+// place; the changes are saved beside it, and the user is told so.
+TEST_F(OpenItem, AVersionThatArrivesWhileTheQuestionIsOpenIsKeptAndTheUserIsTold) {
+  open_kept_and_edited_copies();
+  encrypt_into_home("arriving.txt", "words from elsewhere");
+
+  std::string notice;
+  on_next_modal<QMessageBox>([&](QMessageBox* question) {
+    fs::rename(home() / "arriving.txt", home() / "edited.txt");
+    on_next_modal<QMessageBox>([&](QMessageBox* told) {
+      notice = told->text().toStdString();
+      told->accept();
+    });
+    question->button(QMessageBox::Yes)->click();
+  });
+  app_.reset();
+  EXPECT_EQ(notice,
+            "edited.txt changed in the drive while it was open here. Both versions are kept: your changes are saved "
+            "beside it as edited (2).txt.");
+
+  start_and_open_home(4);
+  bind_home();
+  EXPECT_EQ(readFile(open_copy("edited.txt")), "words from elsewhere");
+  EXPECT_EQ(readFile(open_copy("edited (2).txt")), "second words");
 }
 
 TEST_F(OpenItem, ATerminationSignalEndsWithoutQuestionsAndLeavesOnlyChangedCopies) {

@@ -76,6 +76,22 @@ void offer_other_ways(const fs::path& copy, const QString& why, QWidget* parent)
     save_copy(copy, parent);
 }
 
+// xdg-open on one copy. It may wait for the application it started until
+// the user closes that; a window that ends first takes the opener along, and
+// that end is no answer of the desktop's. The application stays open.
+class DesktopOpener final : public QProcess {
+ public:
+  using QProcess::QProcess;
+  ~DesktopOpener() override {
+    blockSignals(true);
+    if (state() == QProcess::NotRunning) return;
+    kill();
+    waitForFinished();
+  }
+  DesktopOpener(const DesktopOpener&) = delete;
+  DesktopOpener& operator=(const DesktopOpener&) = delete;
+};
+
 }  // namespace
 
 std::string& desktop_open_program() {
@@ -84,7 +100,7 @@ std::string& desktop_open_program() {
 }
 
 void open_on_desktop(const fs::path& copy, QWidget* parent) {
-  auto* process = new QProcess(parent);
+  auto* process = new DesktopOpener(parent);
   // A desktop that cannot open the copy, for whatever reason, still leaves the user other ways to it.
   const auto failed = [copy, parent] {
     report_execute_failure(copy);

@@ -21,7 +21,9 @@ std::string& desktop_open_program();
 // later on this thread. Exit status 3 logs "ERROR: no application is set up
 // to open <copy>", a program that cannot be started or another failure
 // (such as an application that does not start) logs "Execute of <copy>
-// FAILED!"; either way the user is asked what to do instead.
+// FAILED!"; either way the user is asked what to do instead. The program
+// may wait for the application it started; when the parent goes first, as
+// the program ends, that program is stopped and nothing is reported.
 void open_on_desktop(const std::filesystem::path& copy, QWidget* parent);
 
 }  // namespace morva

@@ -4,6 +4,7 @@
 
 #include "engine/key_engine.h"
 #include "services/bindings.h"
+#include "services/file_engine.h"
 #include "services/service_context.h"
 #include "services/service_log.h"
 #include "ui/files/desktop_opening.h"
@@ -18,7 +19,8 @@ DecryptFailure open_drive_file(ServiceContext& context, const std::filesystem::p
   }
   // A folder of its own, so that copies of same-named files never meet.
   HandOutFolder& handOut = context.handedOut.new_folder(private_temp_folder(), "open");
-  handOut.list(source.filename(), HandOutKind::OpenedCopy, source.string());
+  // The settings it is decrypted with, which a change is saved back with.
+  handOut.list(source.filename(), HandOutKind::OpenedCopy, source.string(), current_file_settings(context));
   handOut.save_manifest();
   const std::filesystem::path copy = handOut.path() / source.filename();
   KeyEngine engine;

@@ -97,10 +97,15 @@ VeltApp::~VeltApp() {
 
 void VeltApp::return_handed_out_files() {
   reporting_failures([&] {
-    context_->handedOut.return_all(*context_, [&](const std::filesystem::path& copy, const std::string& source) {
-      // No one may be there to answer: the changed copy stays.
-      return !endedBySignal_ && ask_to_save_back(dialog_.get(), context_->homePath, copy, source);
-    });
+    context_->handedOut.return_all(
+        *context_,
+        [&](const std::filesystem::path& copy, const std::string& source) {
+          // No one may be there to answer: the changed copy stays.
+          return !endedBySignal_ && ask_to_save_back(dialog_.get(), context_->homePath, copy, source);
+        },
+        [&](const std::string& text) {
+          QMessageBox::information(dialog_.get(), ProductName, QString::fromStdString(text));
+        });
   });
 }
 
