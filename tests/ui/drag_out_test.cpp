@@ -18,8 +18,10 @@
 #include <chrono>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/key_engine.h"
@@ -31,6 +33,7 @@
 #include "test_pictures.h"
 #include "ui/dragdrop/drag_descriptor.h"
 #include "ui/dragdrop/drag_entries.h"
+#include "ui/dragdrop/held_drags.h"
 #include "ui/dragdrop/velt_drag_source.h"
 #include "ui/files/private_temp_folder.h"
 #include "ui/window/velt_dlg.h"
@@ -354,37 +357,48 @@ INSTANTIATE_TEST_SUITE_P(DragOut, CanceledDragOut, testing::Bool(), [](const tes
 });
 
 // The receiving side may ask again while the files are being made, for
-// example at the drop, and the desktop's drag code may let the drag go once
-// the drop is over.
-TEST_F(DragOut, ARequestWhileTheFilesAreMadeGetsThemTooAndTheDragWaitsForBoth) {
+// example at the drop; the desktop's drag code may let the drag go with
+// deleteLater meanwhile or afterwards, and a next drag may start meanwhile.
+TEST_F(DragOut, AHeldDragServesEveryRequestAndGoesOnlyWithTheNextDragOnceIdle) {
   fs::create_directories(folder_ / "many" / ".keypics");
   const std::size_t files = 3 * file_work_threads();
   for (std::size_t file = 0; file < files; ++file)
     encrypt(folder_ / "many" / fmt::format("m{:02}.txt", file), fmt::format("plain {}\n", file));
-  auto* drag = new QDrag(&dialog());
-  auto* source = new VeltDragSource(context(), true, &dialog());
-  for (const fs::path& entry : collect_drag_entries(folder_, {"many"})) source->addEntry(entry, folder_);
-  source->holdDeletionOf(*drag);
-  drag->setMimeData(source);
-  const QPointer<QDrag> alive(drag);
+  const auto new_source = [&] { return std::make_unique<VeltDragSource>(context(), true, &dialog()); };
+  HeldDrags drags;
+  std::unique_ptr<VeltDragSource> data = new_source();
+  for (const fs::path& entry : collect_drag_entries(folder_, {"many"})) data->addEntry(entry, folder_);
+  VeltDragSource& source = *data;
+  QDrag& drag = drags.start(dialog(), std::move(data));
+  const QPointer<QDrag> first(&drag);
 
   context().bindingsLock.lock();
   QList<QUrl> askedAgain;
+  QPointer<QDrag> startedMeanwhile;
   when_modal([&](QWidget*) {
-    drag->deleteLater();
+    drag.deleteLater();
+    startedMeanwhile = &drags.start(dialog(), new_source());
     // A while later, when the window has handled the deletion.
     QTimer::singleShot(50, [&] {
       context().bindingsLock.unlock();
-      askedAgain = source->urls();
+      askedAgain = source.urls();
     });
   });
-  const QList<QUrl> urls = source->urls();
+  const QList<QUrl> urls = source.urls();
   ASSERT_EQ(urls.size(), 1);
   EXPECT_EQ(askedAgain, urls);
   const fs::path many = urls[0].toLocalFile().toStdString();
   EXPECT_EQ(static_cast<std::size_t>(std::distance(fs::directory_iterator(many), fs::directory_iterator())), files);
-  EXPECT_FALSE(alive.isNull());
-  EXPECT_TRUE(wait_until([&] { return alive.isNull(); }));
+
+  // Neither that deletion nor one after the requests takes the drag.
+  drag.deleteLater();
+  QTest::qWait(50);
+  ASSERT_FALSE(first.isNull());
+  EXPECT_EQ(source.urls(), urls);
+  // The next drag releases both earlier ones, now idle.
+  drags.start(dialog(), new_source());
+  EXPECT_TRUE(first.isNull());
+  EXPECT_TRUE(startedMeanwhile.isNull());
 }
 
 TEST_F(DragOut, TheDeliveredFilesGoWhenTheProgramEnds) {

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 #include <sys/stat.h>
 
-#include <QEvent>
 #include <QWidget>
 #include <algorithm>
 #include <cerrno>
@@ -67,14 +66,6 @@ void VeltDragSource::addEntry(const fs::path& entry, const fs::path& base) {
 
 QStringList VeltDragSource::formats() const { return {UriListFormat}; }
 
-void VeltDragSource::holdDeletionOf(QObject& owner) { owner.installEventFilter(this); }
-
-bool VeltDragSource::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() != QEvent::DeferredDelete || requestsServed_ == 0) return false;
-  deletionHeld_ = watched;
-  return true;
-}
-
 QVariant VeltDragSource::retrieveData(const QString& mimeType, QMetaType) const {
   if (mimeType != UriListFormat) return {};
   ++requestsServed_;
@@ -91,7 +82,7 @@ QVariant VeltDragSource::retrieveData(const QString& mimeType, QMetaType) const 
   }
   QVariantList urls;
   for (const QUrl& url : *rendered_) urls.append(url);
-  if (--requestsServed_ == 0 && deletionHeld_) deletionHeld_->deleteLater();
+  --requestsServed_;
   return urls;
 }
 

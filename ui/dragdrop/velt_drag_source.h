@@ -37,11 +37,10 @@
 // made, or cancelled when left out.
 // A request that comes while the files are being made (the receiving side
 // may ask again at the drop) waits for the same files. The drag that holds
-// the data must not go meanwhile: see holdDeletionOf.
+// the data must not go meanwhile: see serving and HeldDrags.
 
 #include <QList>
 #include <QMimeData>
-#include <QPointer>
 #include <QUrl>
 #include <atomic>
 #include <cstddef>
@@ -75,11 +74,8 @@ class VeltDragSource : public QMimeData {
 
   QStringList formats() const override;
 
-  // The owner of this data (its QDrag), which the desktop's drag code may
-  // delete once the drop is over, is deleted only once no request for the
-  // files is being served any more.
-  void holdDeletionOf(QObject& owner);
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  // Whether a request for the files is being served.
+  bool serving() const { return requestsServed_ > 0; }
 
  protected:
   QVariant retrieveData(const QString& mimeType, QMetaType type) const override;
@@ -118,8 +114,6 @@ class VeltDragSource : public QMimeData {
   mutable std::atomic<bool> renderFinished_{false};
   mutable std::vector<std::filesystem::path> topEntries_;
   mutable int requestsServed_ = 0;
-  // The owner whose deletion came while a request was served.
-  mutable QPointer<QObject> deletionHeld_;
   // The first file that the binding's keys did not fit with the current
   // settings, written by the file threads.
   mutable std::mutex keysDoNotFitLock_;

@@ -16,7 +16,6 @@
 #include <QDialog>
 #include <QIcon>
 #include <QImage>
-#include <QPointer>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -25,10 +24,10 @@
 #include <vector>
 
 #include "services/main_window.h"
+#include "ui/dragdrop/held_drags.h"
 #include "ui/views/file_row.h"
 #include "ui/views/file_type_icons.h"
 
-class QDrag;
 class QKeyEvent;
 class QMenu;
 class QPushButton;
@@ -167,8 +166,8 @@ class VeltDlg : public QDialog {
   VeltDropTarget* keypicDropTarget = nullptr;
   VeltDropTarget* fileDropTarget = nullptr;
   // The drag out that is under way or came last, with its data; a new
-  // drag releases it.
-  QPointer<QDrag> dragSource;
+  // drag releases it once no request for its files is being served.
+  HeldDrags dragSource;
   LogPane* logPane_;
   FolderTree* folderTree_;
   WorkStatusLine* statusLine_;

@@ -7,11 +7,13 @@
 #include <QDrag>
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 #include "services/bindings.h"
 #include "services/service_log.h"
 #include "ui/dragdrop/drag_entries.h"
 #include "ui/dragdrop/drag_gesture.h"
+#include "ui/dragdrop/drag_selection.h"
 #include "ui/dragdrop/velt_drag_source.h"
 #include "ui/dragdrop/velt_drop_target.h"
 #include "ui/views/file_view.h"
@@ -50,17 +52,14 @@ void VeltDlg::OnLvnBeginRDragFileView() {
 }
 
 void VeltDlg::OnLvnBeginXDragFileView(const std::filesystem::path& base, bool decrypt) {
-  if (dragSource) dragSource->deleteLater();
   auto source = std::make_unique<VeltDragSource>(context_, decrypt, this);
   const std::vector<std::filesystem::path> dragPaths = collect_drag_entries(base, fileView_->selectedNames());
   publish_log(fmt::format("OnLvnBeginXDragFileView(): FULL files/folders={}", dragPaths.size()));
   for (const std::filesystem::path& entry : dragPaths) source->addEntry(entry, base);
 
-  dragSource = new QDrag(this);
-  source->holdDeletionOf(*dragSource);
-  dragSource->setMimeData(source.release());
-  // The drag lives on after a drop, until the receiving side has its data.
-  if (dragSource->exec(Qt::CopyAction) == Qt::IgnoreAction)
+  QDrag& drag = dragSource.start(*this, std::move(source));
+  claim_drag_selection(*this);
+  if (drag.exec(Qt::CopyAction) == Qt::IgnoreAction)
     publish_log("VeltDlg::OnLvnBeginXDragFileView(): drop was canceled or errored out!");
 }
 
