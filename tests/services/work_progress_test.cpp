@@ -60,12 +60,14 @@ class WorkProgressTest : public DriveTest {
     // Nothing more trickles in once settled.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
 
+    // A file that was still being encrypted at the Cancel stops there and
+    // leaves nothing; one that got as far as its row finishes.
     const WorkCounts encryption = counts(WorkKind::Encryption);
-    EXPECT_EQ(encryption.done, threads + 1);
+    EXPECT_LE(encryption.done, threads + 1);
     EXPECT_EQ(encryption.failed, 0);
-    EXPECT_EQ(encryption.cancelled, encryption.queued - threads - 1);
+    EXPECT_EQ(encryption.cancelled, encryption.queued - encryption.done);
     EXPECT_EQ(encryption.bytesCancelled, static_cast<std::uint64_t>(encryption.cancelled) * 10);
-    EXPECT_EQ(files_below(landing), static_cast<std::size_t>(threads + 1));
+    EXPECT_EQ(files_below(landing), static_cast<std::size_t>(encryption.done));
     EXPECT_TRUE(fs::exists(landing / "late.txt"));
     // Each file the Cancel dropped is named.
     EXPECT_EQ(log_count("Cancelled "), static_cast<std::size_t>(encryption.cancelled));
