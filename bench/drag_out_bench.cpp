@@ -52,11 +52,8 @@ std::uint64_t drag_out_bytes() {
 // A line of /proc/self/status, in bytes: "VmRSS", "VmHWM".
 std::uint64_t memory_figure(const std::string& name) {
   std::ifstream status("/proc/self/status");
-  std::string key;
-  std::uint64_t kibibytes = 0;
-  std::string unit;
-  while (status >> key >> kibibytes >> unit)
-    if (key == name + ":") return kibibytes * 1024;
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with(name + ":")) return std::stoull(line.substr(name.size() + 1)) * 1024;
   throw std::runtime_error("no " + name + " in /proc/self/status");
 }
 
