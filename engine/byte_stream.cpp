@@ -20,13 +20,15 @@ void StringSink::write(const std::uint8_t* data, std::size_t size) {
   target_.append(reinterpret_cast<const char*>(data), size);
 }
 
-void pump(ByteSource& source, std::uint64_t count, ByteSink& sink) {
+void pump(ByteSource& source, std::uint64_t count, ByteSink& sink, const StreamWatch& watch) {
   SecretBytes buffer(static_cast<std::size_t>(std::min<std::uint64_t>(count, kChunk)));
   while (count > 0) {
+    if (watch.stopRequested && watch.stopRequested()) throw StreamStopped();
     const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(count, buffer.size()));
     source.read(buffer.data(), n);
     sink.write(buffer.data(), n);
     count -= n;
+    if (watch.progressed) watch.progressed(n);
   }
 }
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -29,6 +31,13 @@ class StringSink final : public ByteSink {
 
  private:
   std::string& target_;
+};
+
+// Takes bytes and keeps none: for a check that only needs the bytes to pass.
+class DiscardingSink final : public ByteSink {
+ public:
+  using ByteSink::write;
+  void write(const std::uint8_t*, std::size_t) override {}
 };
 
 class ByteSource {
@@ -58,8 +67,23 @@ class StringSource final : public ByteSource {
   std::size_t offset_ = 0;
 };
 
+// What the caller of a long stream may see and do while it runs: both are
+// optional and are called on the streaming thread, once per chunk.
+struct StreamWatch {
+  // Told the bytes of each chunk once it has passed.
+  std::function<void(std::uint64_t)> progressed;
+  // Asked before each chunk; true ends the stream with StreamStopped.
+  std::function<bool()> stopRequested;
+};
+
+// A stream ended because its watcher asked it to stop.
+class StreamStopped : public std::runtime_error {
+ public:
+  StreamStopped() : std::runtime_error("Stopped on request") {}
+};
+
 // Passes the next `count` bytes of the source to the sink in bounded chunks,
 // through a buffer that is wiped afterwards.
-void pump(ByteSource& source, std::uint64_t count, ByteSink& sink);
+void pump(ByteSource& source, std::uint64_t count, ByteSink& sink, const StreamWatch& watch = {});
 
 }  // namespace morva

@@ -137,7 +137,7 @@ void KeyEngine::seal(ByteSource& plaintext, ByteSink& out, std::span<const std::
   }
   SealingSink layer = cipher == 2 ? SealingSink(Aead::XChaCha20Poly1305, poolKey(keyIndex), nonce, *target)
                                   : SealingSink(Aead::AesGcm, poolKey(keyIndex), aesIv(aesNonce), *target);
-  pump(plaintext, plaintext.remaining(), layer);
+  pump(plaintext, plaintext.remaining(), layer, watch);
   layer.finish();
   if (outer) outer->finish();
 }
@@ -146,14 +146,14 @@ void KeyEngine::open(ByteSource& body, ByteSink& out) {
   if (cipher == 3) {
     InnerMessageSink inner(poolKey(keyIndex), out, nonce);
     OpeningSink outer(Aead::XChaCha20Poly1305, poolKey(outerKeyIndex()), nonce, inner);
-    pump(body, body.remaining(), outer);
+    pump(body, body.remaining(), outer, watch);
     outer.finish();
     inner.finish();
     return;
   }
   OpeningSink layer = cipher == 2 ? OpeningSink(Aead::XChaCha20Poly1305, poolKey(keyIndex), nonce, out)
                                   : OpeningSink(Aead::AesGcm, poolKey(keyIndex), aesIv(nonce), out);
-  pump(body, body.remaining(), layer);
+  pump(body, body.remaining(), layer, watch);
   layer.finish();
 }
 
@@ -201,13 +201,16 @@ void KeyEngine::encrypt(const std::string& inputOverride, const std::string& out
   }
 }
 
-void KeyEngine::decrypt(const std::string& inputOverride, const std::string& outputOverride) {
+std::unique_ptr<ByteSource> KeyEngine::openEncrypted(const std::string& inputOverride) {
   requireCipher(cipher);
   wipeText(outputBuffer);
   const std::size_t nonceChars = 2 * nonceBytes(cipher);
-  auto input = decryptionInput(ioConfig.empty() ? '\0' : ioConfig[0], inputOverride.empty() ? textPath : inputOverride,
-                               endMarker, nonceChars);
+  return decryptionInput(ioConfig.empty() ? '\0' : ioConfig[0], inputOverride.empty() ? textPath : inputOverride,
+                         endMarker, nonceChars);
+}
 
+void KeyEngine::decrypt(const std::string& inputOverride, const std::string& outputOverride) {
+  const std::unique_ptr<ByteSource> input = openEncrypted(inputOverride);
   const imaging::Stopwatch stopwatch;
   nonce = readNonceText(*input, nonceBytes(cipher));
   const char form = outputForm(ioConfig);
@@ -231,6 +234,15 @@ void KeyEngine::decrypt(const std::string& inputOverride, const std::string& out
   } else {
     outputBuffer.swap(plaintext);
   }
+}
+
+void KeyEngine::verify(const std::string& inputOverride) {
+  const std::unique_ptr<ByteSource> input = openEncrypted(inputOverride);
+  const imaging::Stopwatch stopwatch;
+  nonce = readNonceText(*input, nonceBytes(cipher));
+  DiscardingSink nowhere;
+  open(*input, nowhere);
+  decryptNanos = stopwatch.elapsedNanos();
 }
 
 }  // namespace morva

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <pcg_random.hpp>
 #include <span>
@@ -14,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/byte_stream.h"
 #include "engine/draw_lookahead.h"
 #include "engine/drawn_set.h"
 #include "engine/key_harvest.h"
@@ -21,9 +23,6 @@
 #include "engine/secret_bytes.h"
 
 namespace morva {
-
-class ByteSink;
-class ByteSource;
 
 class KeyEngine {
  public:
@@ -84,6 +83,9 @@ class KeyEngine {
   // Encrypted file format. An empty override means textPath / outputPath.
   void encrypt(const std::string& inputOverride = {}, const std::string& outputOverride = {});
   void decrypt(const std::string& inputOverride = {}, const std::string& outputOverride = {});
+  // Decrypts as decrypt does and checks the tag, keeping none of the
+  // plaintext and writing nothing: whether these keys and this cipher fit.
+  void verify(const std::string& inputOverride = {});
 
   // Options, set by switches.
   std::string pin;
@@ -109,6 +111,10 @@ class KeyEngine {
   // it was made from, before it appears under its name.
   bool outputKeepsInputTime = false;
   std::map<std::string, std::string> displayMap{{"s", "0:1h"}};
+  // Sees encrypt, decrypt and verify pass the bytes of their input (the
+  // nonce text not counted) and may stop them between chunks: they then
+  // throw StreamStopped and leave no output.
+  StreamWatch watch;
   // Where run writes its report lines and statistics; nowhere when null. The
   // normal run's report shows the PIN in clear, so a program whose standard
   // error may be kept in a system log turns it off.
@@ -193,6 +199,8 @@ class KeyEngine {
   std::int64_t outerKeyIndex() const;
   void seal(ByteSource& plaintext, ByteSink& out, std::span<const std::uint8_t> aesNonce);
   void open(ByteSource& body, ByteSink& out);
+  // The encrypted input of decrypt and verify, its nonce text not yet read.
+  std::unique_ptr<ByteSource> openEncrypted(const std::string& inputOverride);
 };
 
 }  // namespace morva

@@ -27,16 +27,16 @@ namespace {
 constexpr FanOutTags CopyTags{"CopyFileSrc", "CopyFileDst", CopyFileSubscription, WorkKind::Copy};
 
 // True: a file handed on is accounted for from here on.
-bool expand_copy(ServiceContext& context, std::stop_token stop, Generation generation, const std::string& source,
+bool expand_copy(ServiceContext& context, std::stop_token stop, const DroppedEntry& entry, const std::string& source,
                  const std::string& destination) {
   require_no_link_out_of_drive(context, source, "nothing copied");
   if (checked::is_folder(source)) {
     if (holds_only_encrypted(context, source))
-      fan_out_folder(context, stop, generation, source, destination, CopyTags);
+      fan_out_folder(context, stop, entry, source, destination, CopyTags);
     else
       publish_log(fmt::format("ERROR: folder '{}' NOT previously encrypted by MorvaDrive!", source));
   } else if (looks_encrypted(source)) {
-    hand_on_file(context, generation, CopyTags, source, destination);
+    hand_on_file(context, entry.generation, CopyTags, source, destination);
   } else {
     publish_log(fmt::format("ERROR: file '{}' NOT previously encrypted by MorvaDrive!", source));
     return false;
@@ -76,8 +76,8 @@ void copy_unknown_worker(std::stop_token stop, ServiceContext& context) {
   run_worker_loop(stop, context.subscriptions[CopyUnknownSubscription].queue,
                   text_pair_handler([&context, stop](const std::string& source, const std::string& destination) {
                     expand_dropped_entry(context, CopyUnknownSubscription, WorkKind::Copy, source,
-                                         [&](Generation generation) {
-                                           return expand_copy(context, stop, generation, source, destination);
+                                         [&](const DroppedEntry& entry) {
+                                           return expand_copy(context, stop, entry, source, destination);
                                          });
                   }),
                   log_failure_with("ERROR: "));

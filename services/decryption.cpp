@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "engine/aead_layer.h"
+#include "engine/byte_stream.h"
 #include "services/bindings.h"
 #include "services/drive_bounds.h"
 #include "services/encrypted_files.h"
@@ -71,6 +72,8 @@ bool decrypt_file(ServiceContext& context, const std::string& source, KeyEngine&
     publish_log(fmt::format("... decrypt took {}ms", decryptMillis));
     why = DecryptFailure::None;
     return true;
+  } catch (const StreamStopped&) {
+    throw;
   } catch (const std::exception& error) {
     publish_log("QuorVane decrypt exception:" + std::string(error.what()));
     // The engine says the same of a file that was never encrypted.

@@ -2,8 +2,8 @@
 
 // Decrypting one drive file with the binding of the folder shown (the
 // process's current directory). The window calls it directly on its own
-// thread: to open a file (plaintext written to a named file) and to drag a
-// file out (plaintext kept in the engine's outputBuffer).
+// thread: to open a file or drag one out, the plaintext streamed into a
+// named file; or, without one, kept in the engine's outputBuffer.
 
 #include <optional>
 #include <string>
@@ -30,7 +30,8 @@ enum class DecryptFailure {
 // drive ("ERROR: <source> leads out of the drive ..." otherwise).
 // Returns true when a binding was found and the decryption succeeded; false
 // otherwise, after a "Log" line saying why, which `failure` (when given)
-// tells by kind. Throws nothing of its own.
+// tells by kind. Throws nothing of its own but StreamStopped, when
+// engine.watch asks to stop; no output is left then.
 bool decrypt_file(ServiceContext& context, const std::string& source, KeyEngine& engine,
                   const std::optional<std::string>& output, DecryptFailure* failure = nullptr);
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "services/folder_fan_out.h"
 #include "services/service_context.h"
 #include "services/service_log.h"
 #include "services/work_progress.h"
@@ -63,30 +64,33 @@ void DropHandOff::run(std::stop_token stop, ServiceContext& context) {
 
 void DropHandOff::publish(std::stop_token stop, ServiceContext& context, const Drop& drop) const {
   const DropRoute route = route_of(drop.kind);
-  // Read once, so that each file is settled as it was counted.
-  std::vector<bool> files;
-  std::vector<std::uint64_t> bytes;
+  // The whole drop counts as queued before any of it is handed on, so that
+  // its progress is of all of it.
+  std::vector<CountedFiles> counted;
   for (const std::filesystem::path& entry : drop.files) {
-    files.push_back(counts_as_file(entry));
-    bytes.push_back(files.back() ? file_bytes(entry) : 0);
-    if (files.back()) context.progress.queue_file(route.kind, bytes.back());
+    counted.push_back(count_dropped_entry(entry.string()));
+    context.progress.queue_files(route.kind, counted.back().files, counted.back().bytes);
   }
   for (std::size_t index = 0; index < drop.files.size(); ++index) {
-    if (stop.stop_requested()) return;
-    const std::filesystem::path& file = drop.files[index];
-    const bool countsAsFile = files[index];
-    if (cancelled_since(context, drop.generation)) {
-      if (countsAsFile) context.progress.cancel_queued_file(route.kind, bytes[index]);
+    const std::filesystem::path& entry = drop.files[index];
+    EntryTally tally(context.progress, route.kind, counted[index]);
+    if (stop.stop_requested()) {
+      tally.settle_rest(FileOutcome::Cancelled);
       continue;
     }
-    const std::string source = file.string();
+    if (cancelled_since(context, drop.generation)) {
+      cancel_dropped_files(context, route.kind, entry, tally);
+      tally.settle_rest(FileOutcome::Cancelled);
+      continue;
+    }
+    const std::string source = entry.string();
     try {
       publish_ticketed_request(context, route.subscription, drop.generation,
                                {rms::Event(route.sourceTag, source), rms::Event(route.destinationTag, drop.folder)},
-                               source);
+                               source, counted[index]);
     } catch (const std::exception& error) {
       log_not_passed_on(source, error.what());
-      if (countsAsFile) context.progress.fail_queued_file(route.kind);
+      tally.settle_rest(FileOutcome::Failed);
     }
   }
 }

@@ -8,10 +8,12 @@
 // encryption "EncryptUnknownSrc" (the file) and "EncryptUnknownDst" (the
 // folder), for copying "CopyUnknownSrc" and "CopyUnknownDst".
 //
-// The dropped files count as queued (work_progress.h) once this thread
-// takes the drop; a file whose pair cannot be published is named in an
-// "ERROR: " line and counts as failed, and the files of a drop that a
-// Cancel came after are not published and count as cancelled.
+// The dropped files, with every file below a dropped folder, count as
+// queued (work_progress.h) once this thread takes the drop; an entry whose
+// pair cannot be published is named in an "ERROR: " line and its files
+// count as failed, and the entries of a drop that a Cancel came after are
+// not published and their files count as cancelled, each named in a
+// "Cancelled <file>" line.
 
 #include <condition_variable>
 #include <deque>

@@ -29,13 +29,13 @@ namespace {
 constexpr FanOutTags EncryptionTags{"EncryptFileSrc", "EncryptFileDst", EncryptFileSubscription, WorkKind::Encryption};
 
 // True: a file handed on is accounted for from here on.
-bool expand_drop(ServiceContext& context, std::stop_token stop, Generation generation, const std::string& source,
+bool expand_drop(ServiceContext& context, std::stop_token stop, const DroppedEntry& entry, const std::string& source,
                  const std::string& destination) {
   require_no_link_out_of_drive(context, source, "nothing encrypted");
   if (checked::is_folder(source))
-    fan_out_folder(context, stop, generation, source, destination, EncryptionTags);
+    fan_out_folder(context, stop, entry, source, destination, EncryptionTags);
   else
-    hand_on_file(context, generation, EncryptionTags, source, destination);
+    hand_on_file(context, entry.generation, EncryptionTags, source, destination);
   return true;
 }
 
@@ -43,7 +43,7 @@ bool expand_drop(ServiceContext& context, std::stop_token stop, Generation gener
 // file of that name only once it is complete (the engine writes it beside
 // and renames it into place).
 bool encrypt_with_binding(ServiceContext& context, const BindingLookup& binding, const std::string& source,
-                          const std::string& destination) {
+                          const std::string& destination, const StreamWatch& watch) {
   const fs::path sourcePath(source);
   const fs::path output = fs::path(destination) / entry_name(sourcePath);
   if (same_existing_file_object(sourcePath, output)) {
@@ -54,6 +54,7 @@ bool encrypt_with_binding(ServiceContext& context, const BindingLookup& binding,
   publish_log(fmt::format("Encrypting {}...", source));
   KeyEngine engine;
   prepare_engine(context, binding, engine, arguments);
+  engine.watch = watch;
   // The drive file keeps its source's date, set before it appears.
   engine.outputKeepsInputTime = true;
   const SourceFile input(context, sourcePath, "nothing encrypted");
@@ -66,7 +67,8 @@ bool encrypt_with_binding(ServiceContext& context, const BindingLookup& binding,
 
 }  // namespace
 
-bool encrypt_into_drive_folder(ServiceContext& context, const std::string& source, const std::string& destination) {
+bool encrypt_into_drive_folder(ServiceContext& context, const std::string& source, const std::string& destination,
+                               const StreamWatch& watch) {
   require_inside_drive(context, destination, "nothing encrypted");
   require_new_drive_entry(fs::path(destination) / entry_name(source), "nothing encrypted");
   require_no_link_out_of_drive(context, source, "nothing encrypted");
@@ -76,7 +78,9 @@ bool encrypt_into_drive_folder(ServiceContext& context, const std::string& sourc
     return false;
   }
   try {
-    return encrypt_with_binding(context, binding, source, destination);
+    return encrypt_with_binding(context, binding, source, destination, watch);
+  } catch (const StreamStopped&) {
+    throw;
   } catch (const std::exception& error) {
     publish_log("QuorVane encrypt exception:" + std::string(error.what()));
   }
@@ -87,8 +91,8 @@ void encrypt_unknown_worker(std::stop_token stop, ServiceContext& context) {
   run_worker_loop(stop, context.subscriptions[EncryptUnknownSubscription].queue,
                   text_pair_handler([&context, stop](const std::string& source, const std::string& destination) {
                     expand_dropped_entry(context, EncryptUnknownSubscription, WorkKind::Encryption, source,
-                                         [&](Generation generation) {
-                                           return expand_drop(context, stop, generation, source, destination);
+                                         [&](const DroppedEntry& entry) {
+                                           return expand_drop(context, stop, entry, source, destination);
                                          });
                   }),
                   log_failure_with("ERROR: "));
@@ -105,12 +109,17 @@ void encrypt_file_worker(std::stop_token stop, ServiceContext& context) {
                         take_request(context, EncryptFileSubscription, source, WorkKind::Encryption);
                     if (!generation) return;
                     files.submit([&context, source, destination, generation = *generation] {
-                      if (cancelled_since(context, generation)) {
-                        context.progress.cancel_queued_file(WorkKind::Encryption, file_bytes(source));
+                      const auto cancelled = [&] { return cancelled_since(context, generation); };
+                      if (cancelled()) {
+                        cancel_queued_file(context, WorkKind::Encryption, source);
                         return;
                       }
-                      run_counted(context.progress, WorkKind::Encryption, source,
-                                  [&] { return encrypt_into_drive_folder(context, source, destination); });
+                      run_counted(
+                          context.progress, WorkKind::Encryption, source,
+                          [&](const StreamWatch& watch) {
+                            return encrypt_into_drive_folder(context, source, destination, watch);
+                          },
+                          {{}, cancelled});
                     });
                   }),
                   log_failure_with("ERROR: "));

@@ -6,7 +6,6 @@
 #include <exception>
 
 #include "engine/key_engine.h"
-#include "engine/secret_bytes.h"
 #include "services/source_file.h"
 
 namespace morva {
@@ -27,12 +26,11 @@ std::string settings_text(const FileSettings& settings) {
 bool decrypts_with(ServiceContext& context, const BindingLookup& binding, const FileSettings& settings,
                    const std::string& file) {
   KeyEngine engine;
-  const ScopedTextWipe wipePlaintext(engine.outputBuffer);
   try {
     prepare_engine_quietly(context, binding, engine,
                            file_operation_arguments(FileDirection::Decrypt, binding, settings, file, std::nullopt));
     const SourceFile input(context, file, "nothing decrypted");
-    engine.decrypt(input.path().string());
+    engine.verify(input.path().string());
     return true;
   } catch (const std::exception&) {
     return false;

@@ -27,7 +27,7 @@ inline constexpr std::array<const char*, 3> CipherNames{"AES256", "XChaCha20Poly
 std::string settings_text(const FileSettings& settings);
 
 // Whether the binding's keys with these settings decrypt the file, tag
-// checked, into memory; the plaintext is wiped at once and nothing is
+// checked as it streams past; none of the plaintext is kept and nothing is
 // written or logged. The harvest is the key cache's, kept for the binding.
 // Any failure, a missing keypic say, counts as no.
 bool decrypts_with(ServiceContext& context, const BindingLookup& binding, const FileSettings& settings,

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <deque>
 #include <exception>
 #include <filesystem>
@@ -25,14 +26,15 @@ struct PendingFolder {
   fs::path destination;
 };
 
-// One walk: where its files go, and what ends it early.
+// One walk: where its files go, what ends it early, and what its files were
+// counted as.
 struct Walk {
   ServiceContext& context;
   std::stop_token stop;
-  Generation generation;
+  const DroppedEntry& entry;
   const FanOutTags& tags;
 
-  bool ending() const { return stop.stop_requested() || cancelled_since(context, generation); }
+  bool cancelled() const { return cancelled_since(context, entry.generation); }
 };
 
 // Hands one entry on: a file as a request, a folder onto the walk's list.
@@ -42,8 +44,8 @@ void pass_on(const Walk& walk, const fs::path& entry, const PendingFolder& visit
     publish_log(fmt::format("Skipping keypic folder {}: keypics come into the drive through the keypic view only",
                             entry.string()));
   } else if (!checked::is_folder(entry, "directory_entry::status")) {
-    walk.context.progress.queue_file(walk.tags.kind, file_bytes(entry));
-    hand_on_file(walk.context, walk.generation, walk.tags, entry.string(), folder.string());
+    walk.entry.tally.found(file_bytes(entry));
+    hand_on_file(walk.context, walk.entry.generation, walk.tags, entry.string(), folder.string());
   } else if (lies_within(resolvedSource, entry)) {
     publish_log(
         fmt::format("ERROR: folder '{}' leads back into '{}' and is skipped", entry.string(), visited.source.string()));
@@ -71,7 +73,11 @@ void visit(const Walk& walk, const PendingFolder& visited, std::deque<PendingFol
 
   const fs::path resolvedSource = checked::canonical(visited.source);
   for (const fs::path& entry : checked::folder_entries(visited.source)) {
-    if (walk.ending()) return;
+    if (walk.cancelled()) {
+      cancel_dropped_files(walk.context, walk.tags.kind, entry, walk.entry.tally);
+      continue;
+    }
+    if (walk.stop.stop_requested()) return;
     try {
       pass_on(walk, entry, visited, resolvedSource, folder, pending);
     } catch (const std::exception& error) {
@@ -89,37 +95,77 @@ void hand_on_file(ServiceContext& context, Generation generation, const FanOutTa
                              {rms::Event(tags.fileSource, file), rms::Event(tags.fileDestination, folder)}, file);
   } catch (const std::exception& error) {
     log_not_passed_on(file, error.what());
-    context.progress.fail_queued_file(tags.kind);
+    context.progress.fail_queued_file(tags.kind, file_bytes(file));
   }
+}
+
+void EntryTally::found(std::uint64_t bytes) {
+  if (left_.files == 0) {
+    progress_.queue_file(kind_, bytes);
+    return;
+  }
+  --left_.files;
+  if (bytes > left_.bytes) progress_.queue_files(kind_, 0, bytes - left_.bytes);
+  left_.bytes -= std::min(bytes, left_.bytes);
+}
+
+void EntryTally::settle_rest(FileOutcome outcome) {
+  progress_.settle_queued_files(kind_, left_.files, left_.bytes, outcome);
+  left_ = {};
 }
 
 void expand_dropped_entry(ServiceContext& context, SubscriptionIndex subscription, WorkKind kind,
                           const std::string& source, const DroppedEntryExpansion& expand) {
-  const bool file = counts_as_file(source);
-  const std::optional<Generation> generation =
-      take_request(context, subscription, source, file ? std::optional(kind) : std::nullopt);
-  if (!generation) return;
-  bool accounted = false;
+  const TakenEntry taken = take_dropped_entry(context, subscription, source, kind);
+  EntryTally tally(context.progress, kind, taken.counted);
+  if (cancelled_since(context, taken.generation)) {
+    cancel_dropped_files(context, kind, source, tally);
+    tally.settle_rest(FileOutcome::Cancelled);
+    return;
+  }
   try {
-    accounted = expand(*generation);
+    if (expand({taken.generation, tally}) && counts_as_file(source)) tally.found(file_bytes(source));
   } catch (...) {
-    if (file) context.progress.fail_queued_file(kind);
+    tally.settle_rest(FileOutcome::Failed);
     throw;
   }
-  if (file && !accounted) context.progress.fail_queued_file(kind);
+  tally.settle_rest(cancelled_since(context, taken.generation) ? FileOutcome::Cancelled : FileOutcome::Failed);
 }
 
-void fan_out_folder(ServiceContext& context, std::stop_token stop, Generation generation, const std::string& source,
+void cancel_dropped_files(ServiceContext& context, WorkKind kind, const fs::path& entry, EntryTally& tally) {
+  const auto cancel = [&](const fs::path& file) {
+    tally.found(file_bytes(file));
+    cancel_queued_file(context, kind, file.string());
+  };
+  if (entry.filename() == ".keypics") return;
+  if (counts_as_file(entry)) {
+    cancel(entry);
+    return;
+  }
+  std::error_code error;
+  fs::recursive_directory_iterator below(entry, fs::directory_options::skip_permission_denied, error);
+  for (; !error && below != fs::recursive_directory_iterator(); below.increment(error)) {
+    if (below->path().filename() == ".keypics")
+      below.disable_recursion_pending();
+    else if (std::error_code unreadable; !below->is_directory(unreadable))
+      cancel(below->path());
+  }
+}
+
+void fan_out_folder(ServiceContext& context, std::stop_token stop, const DroppedEntry& entry, const std::string& source,
                     const std::string& destination, const FanOutTags& tags) {
-  const Walk walk{context, stop, generation, tags};
+  const Walk walk{context, stop, entry, tags};
   std::deque<PendingFolder> pending{{fs::path(source), fs::path(destination)}};
-  while (!pending.empty() && !walk.ending()) {
+  for (; !pending.empty() && !stop.stop_requested(); pending.pop_front()) {
+    if (walk.cancelled()) {
+      cancel_dropped_files(context, tags.kind, pending.front().source, entry.tally);
+      continue;
+    }
     try {
       visit(walk, pending.front(), pending);
     } catch (const std::exception& error) {
       publish_log("ERROR: " + std::string(error.what()));
     }
-    pending.pop_front();
   }
 }
 

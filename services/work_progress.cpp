@@ -2,11 +2,15 @@
 
 #include <system_error>
 
+#include "services/service_log.h"
+
 namespace morva {
 
 std::int64_t WorkCounts::waiting() const { return unsettled() - running; }
 
 std::int64_t WorkCounts::unsettled() const { return queued - done - failed - cancelled; }
+
+std::uint64_t WorkCounts::bytesSettled() const { return bytesDone + bytesFailed + bytesCancelled + bytesRunning; }
 
 WorkCounts& WorkCounts::operator+=(const WorkCounts& other) {
   queued += other.queued;
@@ -16,13 +20,21 @@ WorkCounts& WorkCounts::operator+=(const WorkCounts& other) {
   cancelled += other.cancelled;
   bytesQueued += other.bytesQueued;
   bytesDone += other.bytesDone;
+  bytesFailed += other.bytesFailed;
   bytesCancelled += other.bytesCancelled;
+  bytesRunning += other.bytesRunning;
   return *this;
 }
 
 void WorkProgress::queue_file(WorkKind kind, std::uint64_t bytes) {
   std::lock_guard lock(mutex_);
   ++of(kind).queued;
+  of(kind).bytesQueued += bytes;
+}
+
+void WorkProgress::queue_files(WorkKind kind, std::int64_t files, std::uint64_t bytes) {
+  std::lock_guard lock(mutex_);
+  of(kind).queued += files;
   of(kind).bytesQueued += bytes;
 }
 
@@ -34,28 +46,48 @@ void WorkProgress::start_file(WorkKind kind, const std::string& file) {
   lastStarted_ = kind;
 }
 
-void WorkProgress::finish_file(WorkKind kind, std::uint64_t bytes, bool succeeded) {
+void WorkProgress::advance_file(WorkKind kind, std::uint64_t bytes) {
+  std::lock_guard lock(mutex_);
+  of(kind).bytesRunning += bytes;
+}
+
+void WorkProgress::finish_file(WorkKind kind, std::uint64_t bytes, FileOutcome outcome, std::uint64_t advanced) {
   std::lock_guard lock(mutex_);
   WorkCounts& counts = of(kind);
   --counts.running;
-  if (succeeded) {
-    ++counts.done;
-    counts.bytesDone += bytes;
-  } else {
-    ++counts.failed;
-  }
+  counts.bytesRunning -= advanced;
+  settle(counts, 1, bytes, outcome);
   if (counts.running == 0) counts.currentFile.clear();
 }
 
-void WorkProgress::fail_queued_file(WorkKind kind) {
-  std::lock_guard lock(mutex_);
-  ++of(kind).failed;
+void WorkProgress::fail_queued_file(WorkKind kind, std::uint64_t bytes) {
+  settle_queued_files(kind, 1, bytes, FileOutcome::Failed);
 }
 
 void WorkProgress::cancel_queued_file(WorkKind kind, std::uint64_t bytes) {
+  settle_queued_files(kind, 1, bytes, FileOutcome::Cancelled);
+}
+
+void WorkProgress::settle_queued_files(WorkKind kind, std::int64_t files, std::uint64_t bytes, FileOutcome outcome) {
   std::lock_guard lock(mutex_);
-  ++of(kind).cancelled;
-  of(kind).bytesCancelled += bytes;
+  settle(of(kind), files, bytes, outcome);
+}
+
+void WorkProgress::settle(WorkCounts& counts, std::int64_t files, std::uint64_t bytes, FileOutcome outcome) {
+  switch (outcome) {
+    case FileOutcome::Done:
+      counts.done += files;
+      counts.bytesDone += bytes;
+      break;
+    case FileOutcome::Failed:
+      counts.failed += files;
+      counts.bytesFailed += bytes;
+      break;
+    case FileOutcome::Cancelled:
+      counts.cancelled += files;
+      counts.bytesCancelled += bytes;
+      break;
+  }
 }
 
 WorkCounts WorkProgress::counts(WorkKind kind) const {
@@ -77,6 +109,8 @@ std::uint64_t file_bytes(const std::filesystem::path& file) {
   const std::uintmax_t bytes = std::filesystem::file_size(file, error);
   return error ? 0 : bytes;
 }
+
+void log_cancelled(const std::string& file) { publish_log("Cancelled " + file); }
 
 bool counts_as_file(const std::filesystem::path& entry) {
   std::error_code error;

@@ -191,6 +191,61 @@ TEST_P(FileFormat, MalformedFilesAreRefused) {
   expectRefused(notHex, kTagMismatchMessage);
 }
 
+// A caller sees the bytes pass as a file streams through, and may stop it
+// between chunks: nothing is written then, in either direction.
+TEST_P(FileFormat, AWatchSeesTheBytesPassAndStopsMidFileLeavingNothing) {
+  const CipherForm& c = GetParam();
+  const std::size_t size = (3u << 20) + 5;
+  const std::string plaintext = test::patternBytes(size);
+  const std::string sealed = encryptFile(plaintext);
+  struct Direction {
+    const char* operation;
+    const char* input;
+    std::uint64_t streamed;  // the input past the nonce text
+  };
+  for (const Direction& direction :
+       {Direction{"-e", "plain", size}, Direction{"-d", "sealed", sealed.size() - c.nonceChars}}) {
+    const auto engine = [&](const char* output) {
+      return keyed(c, {direction.operation, "-ff", "-t", dir / direction.input, "-u", dir / output});
+    };
+    const auto run = [&](KeyEngine& e) { direction.operation == std::string("-e") ? e.encrypt() : e.decrypt(); };
+    KeyEngine watched = engine("full");
+    std::uint64_t passed = 0;
+    std::size_t chunks = 0;
+    watched.watch.progressed = [&](std::uint64_t bytes) {
+      passed += bytes;
+      ++chunks;
+    };
+    run(watched);
+    EXPECT_EQ(passed, direction.streamed);
+    EXPECT_GT(chunks, 2u) << "the progress comes within the file";
+
+    // Stopped once a chunk has passed.
+    writeFile(dir / "out", "earlier file");
+    const auto before = filesIn(dir);
+    KeyEngine stopped = engine("out");
+    passed = 0;
+    stopped.watch.progressed = [&](std::uint64_t bytes) { passed += bytes; };
+    stopped.watch.stopRequested = [&] { return passed > 0; };
+    EXPECT_THROW(run(stopped), StreamStopped);
+    EXPECT_LT(passed, direction.streamed);
+    EXPECT_EQ(filesIn(dir), before) << "a temporary file was left behind";
+    EXPECT_EQ(readFile(dir / "out"), "earlier file");
+  }
+}
+
+// A trial decryption checks the tag without keeping the plaintext.
+TEST_P(FileFormat, VerifyChecksTheTagAndKeepsNothing) {
+  const CipherForm& c = GetParam();
+  const std::string sealed = encryptFile(test::patternBytes(5000));
+  const auto before = filesIn(dir);
+  KeyEngine fitting = keyed(c, {"-d", "-f_", "-t", dir / "sealed"});
+  fitting.verify();
+  EXPECT_TRUE(fitting.outputBuffer.empty());
+  EXPECT_THROW(keyed(c, {"-d", "-f_", "-t", dir / "sealed"}, /*keySeed=*/1).verify(), std::runtime_error);
+  EXPECT_EQ(filesIn(dir), before);
+}
+
 INSTANTIATE_TEST_SUITE_P(Ciphers, FileFormat, ::testing::ValuesIn(kCiphers),
                          [](const auto& test) { return std::string(test.param.text); });
 

@@ -50,6 +50,7 @@ class WorkProgressTest : public DriveTest {
     const auto threads = static_cast<std::int64_t>(file_work_threads());
     EXPECT_TRUE(eventually([&] { return counts(WorkKind::Encryption).running == threads; }));
     waitingAtCancel_ = counts(WorkKind::Encryption).waiting();
+    queuedAtCancel_ = counts(WorkKind::Encryption).queued;
 
     cancel_queued_work(*context_);
     const fs::path late = outside_file("late.txt", "after the cancel");
@@ -59,13 +60,17 @@ class WorkProgressTest : public DriveTest {
     // Nothing more trickles in once settled.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
 
+    // A file that was still being encrypted at the Cancel stops there and
+    // leaves nothing; one that got as far as its row finishes.
     const WorkCounts encryption = counts(WorkKind::Encryption);
-    EXPECT_EQ(encryption.done, threads + 1);
+    EXPECT_LE(encryption.done, threads + 1);
     EXPECT_EQ(encryption.failed, 0);
-    EXPECT_EQ(encryption.cancelled, encryption.queued - threads - 1);
+    EXPECT_EQ(encryption.cancelled, encryption.queued - encryption.done);
     EXPECT_EQ(encryption.bytesCancelled, static_cast<std::uint64_t>(encryption.cancelled) * 10);
-    EXPECT_EQ(files_below(landing), static_cast<std::size_t>(threads + 1));
+    EXPECT_EQ(files_below(landing), static_cast<std::size_t>(encryption.done));
     EXPECT_TRUE(fs::exists(landing / "late.txt"));
+    // Each file the Cancel dropped is named.
+    EXPECT_EQ(log_count("Cancelled "), static_cast<std::size_t>(encryption.cancelled));
     return encryption;
   }
 
@@ -78,6 +83,7 @@ class WorkProgressTest : public DriveTest {
 
   static constexpr int Batch = 200;
   std::int64_t waitingAtCancel_ = 0;
+  std::int64_t queuedAtCancel_ = 0;
 };
 
 TEST_F(WorkProgressTest, DroppedFilesAndTheFilesOfADroppedFolderAreCountedUntilDoneOrFailed) {
@@ -120,17 +126,51 @@ TEST_F(WorkProgressTest, ACancelDropsTheDroppedFilesThatHaveNotStarted) {
   EXPECT_EQ(log_count(fmt::format("Cancelling {} queued files", waitingAtCancel_)), 1u);
 }
 
-TEST_F(WorkProgressTest, ACancelEndsTheWalkOfADroppedFolder) {
+// The whole tree counts from the start, also the files of the subfolders
+// the walk has not come to, and the Cancel names and counts each file that
+// the walk never handed on, so that the counts add up to the drop.
+TEST_F(WorkProgressTest, ACancelEndsTheWalkOfADroppedFolderAndCountsAllOfIt) {
   start_drive();
   bind(home());
   const fs::path folder = batch_of(Batch).front().parent_path();
+  for (const char* sub : {"one", "one/two", "three"})
+    for (int file = 0; file < 30; ++file) outside_file(fs::path("batch") / sub / fmt::format("{:02}.txt", file), "some bytes");
+  outside_file("batch/.keypics/k.ppm", "not a file of the drop");
+  constexpr int Dropped = Batch + 90;
   // The files land in the folder shown, so that those that run wait there.
   const fs::path landing = home() / "batch";
   fs::create_directories(landing / ".keypics");
   fs::current_path(landing);
   const WorkCounts encryption = cancel_while_files_run({folder}, landing);
-  // The walk stopped: it never found the rest.
-  EXPECT_LT(encryption.queued, Batch + 1);
+  EXPECT_EQ(queuedAtCancel_, Dropped);
+  EXPECT_EQ(encryption.queued, Dropped + 1);
+  EXPECT_EQ(encryption.done + encryption.failed + encryption.cancelled, encryption.queued);
+  EXPECT_EQ(log_count(fmt::format("Cancelled {}", (folder / "one" / "two" / "29.txt").string())), 1u);
+}
+
+// A file that is being encrypted shows its bytes coming, and a Cancel stops
+// it: it counts as cancelled and nothing of it stays in the drive.
+TEST_F(WorkProgressTest, ACancelStopsTheRunningFileAndLeavesNothingOfIt) {
+  start_drive();
+  bind(home());
+  const fs::path big = outside_file("big.bin", "");
+  fs::resize_file(big, std::uint64_t{1} << 30);  // sparse: quick to read
+  context_->dropHandOff.hand_off(DropKind::Encrypt, {big}, home().string());
+  ASSERT_TRUE(eventually([&] { return counts(WorkKind::Encryption).bytesRunning > 0; }));
+  const WorkCounts running = counts(WorkKind::Encryption);
+  EXPECT_EQ(running.running, 1);
+  EXPECT_LT(running.bytesRunning, running.bytesQueued);
+  cancel_queued_work(*context_);
+  ASSERT_TRUE(wait_until_settled(WorkKind::Encryption, 1));
+  const WorkCounts encryption = counts(WorkKind::Encryption);
+  EXPECT_EQ(encryption.cancelled, 1);
+  EXPECT_EQ(encryption.done + encryption.failed, 0);
+  EXPECT_EQ(encryption.bytesRunning, 0u);
+  EXPECT_EQ(encryption.bytesCancelled, std::uint64_t{1} << 30);
+  EXPECT_EQ(log_count(fmt::format("Cancelled {}", big.string())), 1u);
+  EXPECT_EQ(log_count("QuorVane encrypt exception"), 0u);
+  for (const fs::directory_entry& entry : fs::directory_iterator(home()))
+    EXPECT_EQ(entry.path().filename(), ".keypics") << "left behind: " << entry.path();
 }
 
 // Far more pairs than the bus holds at once: the hand-off publishes them

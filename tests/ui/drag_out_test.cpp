@@ -35,6 +35,7 @@
 #include "ui/dragdrop/drag_entries.h"
 #include "ui/dragdrop/held_drags.h"
 #include "ui/dragdrop/velt_drag_source.h"
+#include "ui/dragdrop/work_with_progress.h"
 #include "ui/files/private_temp_folder.h"
 #include "ui/window/velt_dlg.h"
 #include "ui/window/work_status_line.h"
@@ -334,7 +335,11 @@ TEST_P(CanceledDragOut, LeavesNoPlaintextHandsOverNothingAndCountsTheFilesLeftOu
   const std::vector<BusEvent> events = recorder.take();
 
   EXPECT_EQ(statusLineCouldCancel, fromStatusLine);
-  EXPECT_EQ(progressText, fmt::format("Decrypting for the drop: 0 of {}", files));
+  std::uint64_t bytes = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder_ / "many"))
+    if (entry.is_regular_file()) bytes += entry.file_size();
+  EXPECT_EQ(progressText,
+            fmt::format("Decrypting for the drop: 0 of {} files, 0 bytes of {}", files, data_size_text(bytes)));
   // Only the files already started were made, and they are gone again.
   const std::size_t made = logs(events, "Decrypted ").size();
   EXPECT_LE(made, file_work_threads());
@@ -346,6 +351,7 @@ TEST_P(CanceledDragOut, LeavesNoPlaintextHandsOverNothingAndCountsTheFilesLeftOu
   const auto made_count = static_cast<std::int64_t>(made);
   const auto file_count = static_cast<std::int64_t>(files);
   EXPECT_EQ(drag_out_counts(), (std::vector<std::int64_t>{file_count, 0, made_count, 0, file_count - made_count}));
+  EXPECT_EQ(logs(events, "Cancelled ").size(), files - made);
 
   // Asked again, the drag still hands over nothing and makes nothing.
   EXPECT_TRUE(source.urls().isEmpty());
@@ -355,6 +361,39 @@ TEST_P(CanceledDragOut, LeavesNoPlaintextHandsOverNothingAndCountsTheFilesLeftOu
 INSTANTIATE_TEST_SUITE_P(DragOut, CanceledDragOut, testing::Bool(), [](const testing::TestParamInfo<bool>& param) {
   return param.param ? "FromTheStatusLine" : "FromTheDialog";
 });
+
+// A large file streams into its place with its bytes counted as they
+// pass, and the status line's Cancel stops it in the middle: nothing of its
+// plaintext stays anywhere.
+TEST_F(DragOut, ALargeFileStreamsOutAndACancelInTheMiddleLeavesNothing) {
+  const std::string large = patternBytes(std::size_t{64} << 20, 3);
+  encrypt(folder_ / "large.bin", large);
+  VeltDragSource source(context(), true, &dialog());
+  source.addEntry(folder_ / "large.bin", folder_);
+
+  std::uint64_t seenRunning = 0;
+  QTimer looking;
+  QObject::connect(&looking, &QTimer::timeout, [&] {
+    const WorkCounts counts = context().progress.counts(WorkKind::DragOut);
+    if (seenRunning > 0 || counts.bytesRunning == 0) return;
+    seenRunning = counts.bytesRunning;
+    dialog().statusLine().refresh();
+    dialog().statusLine().cancelButton().click();
+  });
+  looking.start(1);
+  BusRecorder recorder;
+  EXPECT_TRUE(source.urls().isEmpty());
+  looking.stop();
+  const std::vector<BusEvent> events = recorder.take();
+
+  EXPECT_GT(seenRunning, 0u);
+  EXPECT_LT(seenRunning, fs::file_size(folder_ / "large.bin"));
+  EXPECT_TRUE(fs::is_empty(private_temp_folder()));
+  EXPECT_EQ(logs(events, "Cancelled "), (Texts{fmt::format("Cancelled {}", (folder_ / "large.bin").string())}));
+  EXPECT_TRUE(logs(events, "Decrypt").size() == 1u) << "only the 'Decrypting' line";
+  EXPECT_EQ(drag_out_counts(), (std::vector<std::int64_t>{1, 0, 0, 0, 1}));
+  EXPECT_EQ(context().progress.counts(WorkKind::DragOut).bytesRunning, 0u);
+}
 
 // The receiving side may ask again while the files are being made, for
 // example at the drop; the desktop's drag code may let the drag go with

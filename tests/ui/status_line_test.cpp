@@ -38,6 +38,35 @@ TEST(WorkText, SaysWhatIsQueuedDoneFailedAndCancelledAndWhatRuns) {
   EXPECT_EQ(work_text(counts), "0 queued, 1,000 done, 3 failed, 11,342 cancelled, 1.2 MB of 2.0 MB");
 }
 
+// One file of 2.2 GB half encrypted: the words and the bar show it.
+TEST(WorkText, TheBytesOfTheRunningFileCountAsTheyPass) {
+  WorkCounts counts;
+  counts.queued = 1;
+  counts.running = 1;
+  counts.bytesQueued = 2'200'000'000;
+  counts.bytesRunning = 1'100'000'000;
+  counts.currentFile = "/outside/film.mkv";
+  EXPECT_EQ(work_text(counts), "0 queued, 0 done, 1.1 GB of 2.2 GB; encrypting film.mkv");
+  EXPECT_EQ(progress_steps(counts), (std::pair{5'000, 10'000}));
+}
+
+// A drop of 10,000 files counted whole, 2,723 of them settled: the bar is
+// not full. Failed and cancelled files count as come.
+TEST(WorkText, TheBarShowsTheSettledShareOfTheWholeDrop) {
+  WorkCounts counts;
+  counts.queued = 10'000;
+  counts.done = 2'000;
+  counts.failed = 500;
+  counts.cancelled = 223;
+  counts.bytesQueued = 10'000 * 4096;
+  counts.bytesDone = 2'000 * 4096;
+  counts.bytesFailed = 500 * 4096;
+  counts.bytesCancelled = 223 * 4096;
+  EXPECT_EQ(progress_steps(counts), (std::pair{2'723, 10'000}));
+  counts.bytesQueued = counts.bytesDone = counts.bytesFailed = counts.bytesCancelled = 0;
+  EXPECT_EQ(progress_steps(counts), (std::pair{2'723, 10'000}));
+}
+
 class StatusLine : public UiTest {
  protected:
   StatusLine() {

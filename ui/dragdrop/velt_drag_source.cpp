@@ -48,9 +48,9 @@ void make_private_folder(const fs::path& folder) {
 }
 
 // Writes the file whole: it appears under its name complete or not at all.
-void store(const fs::path& output, ByteSource& contents) {
+void store(const fs::path& output, ByteSource& contents, const StreamWatch& watch) {
   AtomicFileWriter file(output.string());
-  pump(contents, contents.remaining(), file);
+  pump(contents, contents.remaining(), file, watch);
   file.commit();
 }
 
@@ -92,11 +92,13 @@ void VeltDragSource::render() const {
     HandOutFolder& handOut = context_.handedOut.new_folder(private_temp_folder(), "drag");
     FileProgress progress;
     const Generation generation = context_.generation.load();
-    work_with_progress(window_, decryptOnRender ? "Decrypting for the drop:" : "Copying for the drop:", file_count(),
-                       progress, [&] {
-                         reporting_failures([&] { topEntries_ = render_into(handOut, progress, generation); });
-                         renderFinished_ = true;
-                       });
+    work_with_progress(
+        window_, decryptOnRender ? "Decrypting for the drop:" : "Copying for the drop:", file_count(), progress,
+        [&] {
+          reporting_failures([&] { topEntries_ = render_into(handOut, progress, generation); });
+          renderFinished_ = true;
+        },
+        file_bytes_total());
   });
   // Also when not even the folder for the files could be made.
   renderFinished_ = true;
@@ -109,6 +111,13 @@ void VeltDragSource::render() const {
 std::size_t VeltDragSource::file_count() const {
   return static_cast<std::size_t>(std::count_if(descriptors_.begin(), descriptors_.end(),
                                                 [](const DragDescriptor& descriptor) { return !descriptor.isFolder; }));
+}
+
+std::uint64_t VeltDragSource::file_bytes_total() const {
+  std::uint64_t total = 0;
+  for (std::size_t lindex = 0; lindex < descriptors_.size(); ++lindex)
+    if (!descriptors_[lindex].isFolder) total += file_bytes(sourcePaths[lindex]);
+  return total;
 }
 
 std::vector<fs::path> VeltDragSource::render_into(HandOutFolder& handOut, FileProgress& progress,
@@ -127,8 +136,11 @@ std::vector<fs::path> VeltDragSource::render_into(HandOutFolder& handOut, FilePr
     return progress.canceled.load();
   };
   const auto leave_out = [this](std::size_t lindex) {
-    context_.progress.cancel_queued_file(WorkKind::DragOut, file_bytes(sourcePaths[lindex]));
+    cancel_queued_file(context_, WorkKind::DragOut, sourcePaths[lindex]);
   };
+  // The bytes of every file as they pass, for the dialog; each file stops
+  // at a Cancel, leaving nothing.
+  const StreamWatch watch{[&progress](std::uint64_t bytes) { progress.bytes += bytes; }, canceled};
   {
     FileWorkPool files(file_work_threads(), log_failure_with("ERROR: "));
     for (std::size_t lindex = 0; lindex < descriptors_.size(); ++lindex)
@@ -142,17 +154,20 @@ std::vector<fs::path> VeltDragSource::render_into(HandOutFolder& handOut, FilePr
         render_entry(lindex, output, entries[lindex]);
         continue;
       }
-      files.submit([this, lindex, output, &entry = entries[lindex], &progress, &canceled, &leave_out] {
+      files.submit([this, lindex, output, &entry = entries[lindex], &progress, &canceled, &leave_out, &watch] {
         if (canceled()) {
           leave_out(lindex);
           return;
         }
         // Done when the file was made (entry.rendered), failed otherwise.
-        run_counted(context_.progress, WorkKind::DragOut, sourcePaths[lindex], [&] {
-          render_entry(lindex, output, entry);
-          return entry.rendered;
-        });
-        ++progress.finished;
+        if (run_counted(
+                context_.progress, WorkKind::DragOut, sourcePaths[lindex],
+                [&](const StreamWatch& counting) {
+                  render_entry(lindex, output, entry, counting);
+                  return entry.rendered;
+                },
+                watch) != FileOutcome::Cancelled)
+          ++progress.finished;
       });
     }
     for (; lindex < descriptors_.size(); ++lindex)
@@ -177,39 +192,45 @@ std::vector<fs::path> VeltDragSource::render_into(HandOutFolder& handOut, FilePr
   return topEntries;
 }
 
-void VeltDragSource::render_entry(std::size_t lindex, const fs::path& output, RenderedEntry& entry) const {
+void VeltDragSource::render_entry(std::size_t lindex, const fs::path& output, RenderedEntry& entry,
+                                  const StreamWatch& watch) const {
   LogBatch batch;
   const DragDescriptor& descriptor = descriptors_[lindex];
-  reporting_failures([&] {
+  try {
     if (descriptor.isFolder) {
       require_no_link_out_of_drive(context_, sourcePaths[lindex], "not copied");
       make_private_folder(output);
     }
-    entry.rendered = descriptor.isFolder || OnRenderFileData(lindex, output);
-  });
+    entry.rendered = descriptor.isFolder || OnRenderFileData(lindex, output, watch);
+  } catch (const StreamStopped&) {
+    entry.log = batch.take();
+    throw;
+  } catch (const std::exception& error) {
+    publish_log(fmt::format("ERROR: {}", error.what()));
+  }
   entry.log = batch.take();
 }
 
-bool VeltDragSource::OnRenderFileData(std::size_t lindex, const fs::path& output) const {
+bool VeltDragSource::OnRenderFileData(std::size_t lindex, const fs::path& output, const StreamWatch& watch) const {
   publish_log(fmt::format("VeltOleDataSource::OnRenderFileData(): request for cf_FILECONTENTS, lindex={}, tymed={}",
                           lindex, MemoryMedium));
   const std::string& source = sourcePaths[lindex];
   if (decryptOnRender) {
+    // Streamed into the file, which appears whole once the tag verified.
     KeyEngine engine;
+    engine.watch = watch;
     DecryptFailure failure = DecryptFailure::None;
-    if (!decrypt_file(context_, source, engine, std::nullopt, &failure)) {
+    if (!decrypt_file(context_, source, engine, output.string(), &failure)) {
       publish_log(fmt::format("Decrypt of '{}' FAILED!", source));
       const std::lock_guard lock(keysDoNotFitLock_);
       if (failure == DecryptFailure::KeysDoNotFit && !keysDoNotFit_) keysDoNotFit_ = source;
       return false;
     }
     publish_log(fmt::format("Decrypted {}!", source));
-    StringSource plaintext(std::move(engine.outputBuffer));
-    store(output, plaintext);
   } else {
     const SourceFile file(context_, source, "not copied");
     FileSource stored(file.path().string());
-    store(output, stored);
+    store(output, stored, watch);
     publish_log(fmt::format("Copied {}!", source));
   }
   fs::last_write_time(output, std::chrono::file_clock::from_sys(descriptors_[lindex].writeTime));

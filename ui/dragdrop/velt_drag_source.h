@@ -24,11 +24,14 @@
 // A file that cannot be written, or one inside the drive reached through a
 // link that leads out of it, is left out after an "ERROR: " line.
 //
-// The files are rendered side by side on a pool of file threads while the
-// window goes on handling events, with a progress dialog and a Cancel
-// button once it takes a moment (work_with_progress); each entry's lines
-// are logged together, in the order of the drag. On Cancel the files not
-// yet started are left out, those made are removed at once, and the
+// Each file is streamed into its place, decrypted or as stored, so that a
+// file of any size passes with little memory. The files are rendered side
+// by side on a pool of file threads while the window goes on handling
+// events, with a progress dialog in files and bytes and a Cancel button
+// once it takes a moment (work_with_progress); each entry's lines are
+// logged together, in the order of the drag. On Cancel the files not yet
+// started are left out (each after "Cancelled <source>"), those under way
+// stop and leave nothing, those made are removed at once, and the
 // receiving side gets no files, now or when it asks again:
 //   "Drag out canceled after <n> of <N> files; those made were removed and nothing was handed over"
 // The status line's Cancel does the same to a drag-out that started before
@@ -44,12 +47,14 @@
 #include <QUrl>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/byte_stream.h"
 #include "services/queued_requests.h"
 #include "ui/dragdrop/drag_descriptor.h"
 
@@ -89,16 +94,21 @@ class VeltDragSource : public QMimeData {
 
   void render() const;
   std::size_t file_count() const;
+  std::uint64_t file_bytes_total() const;
   // Makes every entry in the hand-out folder and returns the paths of the
   // top entries handed out; none when canceled. Runs on a thread of its own.
   // The Cancel of the status line counts when it comes after `generation`.
   std::vector<std::filesystem::path> render_into(HandOutFolder& handOut, FileProgress& progress,
                                                  Generation generation) const;
-  // Makes entry `lindex`, a folder or a file, at `output`; never throws and
+  // Makes entry `lindex`, a folder or a file, at `output`, its bytes passing
+  // by the watch; throws only StreamStopped, when the watch stops it, and
   // never touches the window, since the window's thread waits for it.
-  void render_entry(std::size_t lindex, const std::filesystem::path& output, RenderedEntry& entry) const;
-  // Writes the contents of entry `lindex`, a file; false when it is left out.
-  bool OnRenderFileData(std::size_t lindex, const std::filesystem::path& output) const;
+  void render_entry(std::size_t lindex, const std::filesystem::path& output, RenderedEntry& entry,
+                    const StreamWatch& watch = {}) const;
+  // Streams the contents of entry `lindex`, a file, into `output`; false
+  // when it is left out. Throws StreamStopped when the watch stops it; no
+  // file is left then.
+  bool OnRenderFileData(std::size_t lindex, const std::filesystem::path& output, const StreamWatch& watch) const;
 
   ServiceContext& context_;
   const bool decryptOnRender;

@@ -26,8 +26,10 @@ DecryptFailure open_drive_file(ServiceContext& context, const std::filesystem::p
   KeyEngine engine;
   context.progress.queue_file(WorkKind::Decryption, file_bytes(source));
   DecryptFailure failure = DecryptFailure::None;
-  if (!run_counted(context.progress, WorkKind::Decryption, source.string(),
-                   [&] { return decrypt_file(context, source.string(), engine, copy.string(), &failure); })) {
+  if (run_counted(context.progress, WorkKind::Decryption, source.string(), [&](const StreamWatch& watch) {
+        engine.watch = watch;
+        return decrypt_file(context, source.string(), engine, copy.string(), &failure);
+      }) != FileOutcome::Done) {
     publish_log(fmt::format("Decrypt of {} FAILED!", source.string()));
     return failure;
   }

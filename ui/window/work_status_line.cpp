@@ -4,16 +4,17 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <chrono>
+#include <cmath>
 #include <exception>
 
 #include "services/queued_requests.h"
 #include "services/service_context.h"
 #include "services/utc_text.h"
 #include "ui/files/drive_paths.h"
+#include "ui/dragdrop/work_with_progress.h"
 #include "ui/files/text_locale.h"
 #include "ui/window/binding_time_left.h"
 
@@ -25,14 +26,11 @@ namespace {
 // skips a second.
 constexpr std::chrono::milliseconds RefreshPeriod{200};
 
+// The bar's steps when it goes by bytes.
+constexpr int ProgressSteps = 10'000;
+
 std::string count_text(std::int64_t count) {
   return text_locale().sizeText(static_cast<std::uint64_t>(std::max<std::int64_t>(count, 0)));
-}
-
-std::string bytes_text(std::uint64_t bytes) {
-  return QLocale(QLocale::English)
-      .formattedDataSize(static_cast<qint64>(bytes), 1, QLocale::DataSizeSIFormat)
-      .toStdString();
 }
 
 const char* work_verb(WorkKind kind) {
@@ -53,19 +51,29 @@ WorkCounts since(const WorkCounts& now, const WorkCounts& start) {
   run.cancelled -= start.cancelled;
   run.bytesQueued -= start.bytesQueued;
   run.bytesDone -= start.bytesDone;
+  run.bytesFailed -= start.bytesFailed;
   run.bytesCancelled -= start.bytesCancelled;
   return run;
 }
 
 }  // namespace
 
+std::pair<int, int> progress_steps(const WorkCounts& counts) {
+  if (counts.bytesQueued == 0)
+    return {static_cast<int>(std::min<std::int64_t>(counts.queued - counts.unsettled(), INT32_MAX)),
+            static_cast<int>(std::min<std::int64_t>(counts.queued, INT32_MAX))};
+  const double share = static_cast<double>(std::min(counts.bytesSettled(), counts.bytesQueued)) /
+                       static_cast<double>(counts.bytesQueued);
+  return {static_cast<int>(std::lround(share * ProgressSteps)), ProgressSteps};
+}
+
 std::string work_text(const WorkCounts& counts) {
   if (counts.queued <= 0) return "No file work";
   std::string text = fmt::format("{} queued, {} done", count_text(counts.waiting()), count_text(counts.done));
   if (counts.failed > 0) text += fmt::format(", {} failed", count_text(counts.failed));
   if (counts.cancelled > 0) text += fmt::format(", {} cancelled", count_text(counts.cancelled));
-  text +=
-      fmt::format(", {} of {}", bytes_text(counts.bytesDone), bytes_text(counts.bytesQueued - counts.bytesCancelled));
+  text += fmt::format(", {} of {}", data_size_text(counts.bytesDone + counts.bytesRunning),
+                      data_size_text(counts.bytesQueued - counts.bytesCancelled));
   if (counts.running > 0 && !counts.currentFile.empty())
     text += fmt::format("; {} {}", work_verb(counts.currentKind),
                         std::filesystem::path(counts.currentFile).filename().string());
@@ -83,7 +91,7 @@ WorkStatusLine::WorkStatusLine(ServiceContext& context, QWidget* parent)
       context_(context),
       work_(new QLabel(this)),
       progress_(new QProgressBar(this)),
-      cancel_(new QPushButton("Cancel queued", this)),
+      cancel_(new QPushButton("Cancel", this)),
       binding_(new QLabel(this)) {
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -96,7 +104,7 @@ WorkStatusLine::WorkStatusLine(ServiceContext& context, QWidget* parent)
   work_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   progress_->setTextVisible(false);
   progress_->setMaximumWidth(160);
-  cancel_->setToolTip("Drop the queued files that have not started");
+  cancel_->setToolTip("Stop the file work under way: files not started are dropped, files being worked on stop");
   connect(cancel_, &QPushButton::clicked, this, [this] {
     cancel_queued_work(context_);
     refresh();
@@ -133,10 +141,11 @@ void WorkStatusLine::refresh() {
   const bool waiting = run.unsettled() > 0;
   progress_->setVisible(waiting);
   if (waiting) {
-    progress_->setRange(0, static_cast<int>(std::min<std::int64_t>(run.queued, INT32_MAX)));
-    progress_->setValue(static_cast<int>(std::min<std::int64_t>(run.queued - run.unsettled(), INT32_MAX)));
+    const auto [done, whole] = progress_steps(run);
+    progress_->setRange(0, whole);
+    progress_->setValue(done);
   }
-  cancel_->setEnabled(run.waiting() > 0);
+  cancel_->setEnabled(waiting);
   binding_->setText(QString::fromStdString(bindingShown()));
 }
 

@@ -3,7 +3,7 @@
 // The status line under the views: what the drive's file work is doing
 // (files queued, done, failed and cancelled, bytes, the file started last),
 // a progress bar while files wait, a Cancel that drops the files queued that
-// have not started, and the binding of the folder shown with its time left,
+// have not started and stops those that run, and the binding of the folder shown with its time left,
 // counting down. It reads the services' counts a few times a second; the
 // workers never call it.
 
@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "services/bindings.h"
 #include "services/work_progress.h"
@@ -26,10 +27,16 @@ struct ServiceContext;
 
 // "9,880 queued, 120 done, 3 failed, 5 cancelled, 1.2 MB of 30.0 MB;
 // encrypting a.txt",
-// the bytes done of those not cancelled; failed and cancelled only when there
+// the bytes done, those of the running files so far included, of those not
+// cancelled; failed and cancelled only when there
 // are any, the file started last only while one runs. "No file work" before
 // any.
 std::string work_text(const WorkCounts& counts);
+
+// How far the work has come, as the bar's value and maximum: by bytes, the
+// bytes of failed and cancelled files and those worked through in the
+// running ones counting as come, or by files when the files have no bytes.
+std::pair<int, int> progress_steps(const WorkCounts& counts);
 
 // "Bound to [Photos] with harbour.png for 9:59" (the bound folder relative
 // to the home folder, the keypic that keys it, the time left rounded up to
