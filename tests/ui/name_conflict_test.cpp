@@ -23,8 +23,8 @@ const std::string Stored = "0123456789abcdefABCDEF0123456789";
 class NameConflictQuestionTest : public UiTest {
  protected:
   void SetUp() override {
-    writeFile(home() / "notes.txt", Stored + " in the drive");
     make_drive_folder(".");
+    writeFile(home() / "notes.txt", Stored + " in the drive");
     start_and_open_home(1);
     dropped_ = temp_.path() / "outside" / "notes.txt";
     fs::create_directories(dropped_.parent_path());
@@ -38,6 +38,7 @@ class NameConflictQuestionTest : public UiTest {
 };
 
 TEST_F(NameConflictQuestionTest, NamesTheFileShowsBothVersionsAndCarriesOutTheAnswer) {
+  const std::string driveDate = date_text(fs::last_write_time(home() / "notes.txt"));
   std::string text;
   std::string details;
   on_next_modal<QMessageBox>([&](QMessageBox* box) {
@@ -49,7 +50,7 @@ TEST_F(NameConflictQuestionTest, NamesTheFileShowsBothVersionsAndCarriesOutTheAn
   drop();
   ASSERT_TRUE(wait_for_log("Replacing " + (home() / "notes.txt").string())) << log_text();
   EXPECT_EQ(text, "\"notes.txt\" is already in the drive folder [.].");
-  EXPECT_NE(details.find("In the drive: 45 bytes, modified " + date_text(fs::last_write_time(home() / "notes.txt"))),
+  EXPECT_NE(details.find("In the drive: 45 bytes, modified " + driveDate),
             std::string::npos)
       << details;
   EXPECT_NE(details.find("Dropped from " + dropped_.parent_path().string() + ": 40 bytes, modified " +
