@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "engine/key_engine.h"
 #include "services/bindings.h"
@@ -67,11 +68,15 @@ bool encrypt_with_binding(ServiceContext& context, const BindingLookup& binding,
   // The drive file keeps its source's date, set before it appears.
   engine.outputKeepsInputTime = true;
   const SourceFile input(context, sourcePath, "nothing encrypted");
-  FileInTheMaking made(output);
-  const std::int64_t encryptMillis = milliseconds_taken(
-      [&engine, &input, &made] { engine.encrypt(input.path().string(), made.temporary().string()); });
+  // The engine's own writer replaces; any other way of taking the name goes
+  // through a temporary file of ours that then claims it.
+  std::optional<FileInTheMaking> made;
+  if (taken != TakenName::Replace) made.emplace(output);
+  const fs::path written = made ? made->temporary() : output;
+  const std::int64_t encryptMillis =
+      milliseconds_taken([&engine, &input, &written] { engine.encrypt(input.path().string(), written.string()); });
   publish_log(fmt::format("... encrypt took {}ms", encryptMillis));
-  const fs::path placed = made.take_name(taken);
+  const fs::path placed = made ? made->take_name(taken) : output;
   log_name_taken(sourcePath, output, placed);
   if (is_current_directory(output.parent_path()))
     if (const auto window = main_window()) window->InsertFileItem(placed, false);

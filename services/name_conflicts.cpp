@@ -15,8 +15,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Drops hand over thousands of files at most a few at a time: the files of
-// older drops than these are asked about one by one.
+// The latest drops, whose answers for all are kept: a file of an older drop
+// still under way is asked about again.
 constexpr std::size_t RememberedDrops = 16;
 
 }  // namespace

@@ -142,7 +142,7 @@ TEST_F(NameConflictTest, QuestionsComeOneAtATimeAndAnAnswerForAllHoldsForTheRest
     EXPECT_EQ(content(DropKind::Encrypt, home() / "docs" / (fs::path(name).stem().string() + " (2).txt")),
               "dropped " + name);
   }
-  EXPECT_EQ(log_count("No answer whether "), 2u);
+  EXPECT_TRUE(wait_for_logs("No answer whether ", 2));
 
   window_->answer_conflicts({{ConflictChoice::Replace, true}});
   context_->dropHandOff.hand_off(DropKind::Encrypt, {folder}, home().string());
@@ -150,7 +150,7 @@ TEST_F(NameConflictTest, QuestionsComeOneAtATimeAndAnAnswerForAllHoldsForTheRest
   EXPECT_EQ(questions(), 5u);
   EXPECT_EQ(window_->most_questions_at_once(), 1);
   for (const std::string& name : names) EXPECT_EQ(content(DropKind::Encrypt, home() / "docs" / name), "dropped " + name);
-  EXPECT_EQ(log_count("Replacing "), 4u);
+  EXPECT_TRUE(wait_for_logs("Replacing ", 4));
 
   // A file dropped again, alone, is a drop of its own.
   window_->answer_conflicts({{ConflictChoice::Skip, false}});
