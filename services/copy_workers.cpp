@@ -11,6 +11,7 @@
 #include "services/file_engine.h"
 #include "services/folder_fan_out.h"
 #include "services/main_window.h"
+#include "services/name_conflicts.h"
 #include "services/no_overwrite_copy.h"
 #include "services/queued_requests.h"
 #include "services/service_context.h"
@@ -44,25 +45,33 @@ bool expand_copy(ServiceContext& context, std::stop_token stop, const DroppedEnt
   return true;
 }
 
-void copy_with_time(const ServiceContext& context, const fs::path& source, const std::string& destination,
-                    const fs::path& target) {
+// The drive file that copying `source` into `destination` makes; throws
+// when the request may not be carried out.
+fs::path checked_target(const ServiceContext& context, const std::string& source, const std::string& destination) {
+  require_inside_drive(context, destination, "nothing copied");
+  require_no_link_out_of_drive(context, source, "nothing copied");
+  fs::path target = fs::path(destination) / entry_name(source);
+  require_new_drive_entry(target, "nothing copied");
+  return target;
+}
+
+void copy_with_time(const ServiceContext& context, const fs::path& source, const fs::path& target, TakenName taken) {
   publish_log(fmt::format("Copying {}...", source.string()));
   const SourceFile input(context, source, "nothing copied");
-  const std::int64_t copyMillis = milliseconds_taken([&] { copy_without_overwrite(input.path(), target); });
+  fs::path placed;
+  const std::int64_t copyMillis = milliseconds_taken([&] { placed = copy_to_name(input.path(), target, taken); });
   publish_log(fmt::format("... copy took {}ms", copyMillis));
-  if (is_current_directory(destination))
-    if (const auto window = main_window()) window->InsertFileItem(target, false);
+  log_name_taken(source, target, placed);
+  if (is_current_directory(target.parent_path()))
+    if (const auto window = main_window()) window->InsertFileItem(placed, false);
 }
 
 // True when the file was copied.
-bool copy_file(const ServiceContext& context, const std::string& source, const std::string& destination) {
-  require_inside_drive(context, destination, "nothing copied");
-  const fs::path sourcePath(source);
-  require_no_link_out_of_drive(context, sourcePath, "nothing copied");
-  const fs::path target = fs::path(destination) / entry_name(sourcePath);
-  require_new_drive_entry(target, "nothing copied");
+bool copy_file(const ServiceContext& context, const std::string& source, const std::string& destination,
+               TakenName taken) {
+  const fs::path target = checked_target(context, source, destination);
   try {
-    copy_with_time(context, sourcePath, destination, target);
+    copy_with_time(context, source, target, taken);
     return true;
   } catch (const std::exception& error) {
     publish_log("ERROR: VELT exception:" + std::string(error.what()));
@@ -84,13 +93,16 @@ void copy_unknown_worker(std::stop_token stop, ServiceContext& context) {
 }
 
 void copy_file_worker(std::stop_token stop, ServiceContext& context) {
-  run_worker_loop(stop, context.subscriptions[CopyFileSubscription].queue,
-                  text_pair_handler([&context](const std::string& source, const std::string& destination) {
-                    if (take_request(context, CopyFileSubscription, source, WorkKind::Copy))
-                      run_counted(context.progress, WorkKind::Copy, source,
-                                  [&] { return copy_file(context, source, destination); });
-                  }),
-                  log_failure_with("ERROR: "));
+  run_worker_loop(
+      stop, context.subscriptions[CopyFileSubscription].queue,
+      text_pair_handler([&context](const std::string& source, const std::string& destination) {
+        if (take_request(context, CopyFileSubscription, source, WorkKind::Copy))
+          run_dropped_file(
+              context, WorkKind::Copy, source,
+              [&] { return std::optional(checked_target(context, source, destination)); },
+              [&](TakenName taken, const StreamWatch&) { return copy_file(context, source, destination, taken); });
+      }),
+      log_failure_with("ERROR: "));
 }
 
 }  // namespace morva

@@ -44,6 +44,7 @@ void DropHandOff::join() {
 
 void DropHandOff::hand_off(DropKind kind, std::vector<std::filesystem::path> files, std::string folder) {
   const Generation generation = context_ ? context_->generation.load() : 0;
+  if (context_) context_->nameConflicts.begin_drop(files, folder);
   {
     std::lock_guard lock(mutex_);
     drops_.push_back({kind, std::move(files), std::move(folder), generation});

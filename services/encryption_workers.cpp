@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "engine/key_engine.h"
 #include "services/bindings.h"
@@ -11,9 +12,11 @@
 #include "services/drive_paths.h"
 #include "services/file_engine.h"
 #include "services/file_identity.h"
+#include "services/file_placement.h"
 #include "services/file_work_pool.h"
 #include "services/folder_fan_out.h"
 #include "services/main_window.h"
+#include "services/name_conflicts.h"
 #include "services/queued_requests.h"
 #include "services/service_context.h"
 #include "services/service_log.h"
@@ -39,13 +42,21 @@ bool expand_drop(ServiceContext& context, std::stop_token stop, const DroppedEnt
   return true;
 }
 
-// Encrypts with the binding found; the output replaces an earlier drive
-// file of that name only once it is complete (the engine writes it beside
-// and renames it into place).
+// The drive file that encrypting `source` into `destination` makes; throws
+// when the request may not be carried out.
+fs::path checked_output(const ServiceContext& context, const std::string& source, const std::string& destination) {
+  require_inside_drive(context, destination, "nothing encrypted");
+  fs::path output = fs::path(destination) / entry_name(source);
+  require_new_drive_entry(output, "nothing encrypted");
+  require_no_link_out_of_drive(context, source, "nothing encrypted");
+  return output;
+}
+
+// Encrypts with the binding found; the output takes its name, as `taken`
+// says, only once it is complete.
 bool encrypt_with_binding(ServiceContext& context, const BindingLookup& binding, const std::string& source,
-                          const std::string& destination, const StreamWatch& watch) {
+                          const fs::path& output, TakenName taken, const StreamWatch& watch) {
   const fs::path sourcePath(source);
-  const fs::path output = fs::path(destination) / entry_name(sourcePath);
   if (same_existing_file_object(sourcePath, output)) {
     publish_log(fmt::format("ERROR: '{}' is already in the drive; not encrypted over itself", source));
     return false;
@@ -58,27 +69,31 @@ bool encrypt_with_binding(ServiceContext& context, const BindingLookup& binding,
   // The drive file keeps its source's date, set before it appears.
   engine.outputKeepsInputTime = true;
   const SourceFile input(context, sourcePath, "nothing encrypted");
-  const std::int64_t encryptMillis = milliseconds_taken([&engine, &input] { engine.encrypt(input.path().string()); });
+  // The engine's own writer replaces; any other way of taking the name goes
+  // through a temporary file of ours that then claims it.
+  std::optional<FileInTheMaking> made;
+  if (taken != TakenName::Replace) made.emplace(output);
+  const fs::path written = made ? made->temporary() : output;
+  const std::int64_t encryptMillis =
+      milliseconds_taken([&engine, &input, &written] { engine.encrypt(input.path().string(), written.string()); });
   publish_log(fmt::format("... encrypt took {}ms", encryptMillis));
-  if (is_current_directory(destination))
-    if (const auto window = main_window()) window->InsertFileItem(output, false);
+  const fs::path placed = made ? made->take_name(taken) : output;
+  log_name_taken(sourcePath, output, placed);
+  if (is_current_directory(output.parent_path()))
+    if (const auto window = main_window()) window->InsertFileItem(placed, false);
   return true;
 }
 
-}  // namespace
-
-bool encrypt_into_drive_folder(ServiceContext& context, const std::string& source, const std::string& destination,
-                               const StreamWatch& watch) {
-  require_inside_drive(context, destination, "nothing encrypted");
-  require_new_drive_entry(fs::path(destination) / entry_name(source), "nothing encrypted");
-  require_no_link_out_of_drive(context, source, "nothing encrypted");
+bool encrypt_into(ServiceContext& context, const std::string& source, const std::string& destination, TakenName taken,
+                  const StreamWatch& watch) {
+  const fs::path output = checked_output(context, source, destination);
   const BindingLookup binding = find_binding(context, destination, false);
   if (!binding.found) {
     publish_log(fmt::format("ERROR: no valid binding available on encrypt of '{}'", source));
     return false;
   }
   try {
-    return encrypt_with_binding(context, binding, source, destination, watch);
+    return encrypt_with_binding(context, binding, source, output, taken, watch);
   } catch (const StreamStopped&) {
     throw;
   } catch (const std::exception& error) {
@@ -86,6 +101,25 @@ bool encrypt_into_drive_folder(ServiceContext& context, const std::string& sourc
   }
   return false;
 }
+
+// A dropped file is asked about before any work when its name is taken,
+// unless it cannot be encrypted anyway for want of a binding.
+void encrypt_dropped_file(ServiceContext& context, const std::string& source, const std::string& destination,
+                          const StreamWatch& watch) {
+  run_dropped_file(
+      context, WorkKind::Encryption, source,
+      [&]() -> std::optional<fs::path> {
+        fs::path output = checked_output(context, source, destination);
+        if (!find_binding(context, destination, true).found) return std::nullopt;
+        return output;
+      },
+      [&](TakenName taken, const StreamWatch& counting) {
+        return encrypt_into(context, source, destination, taken, counting);
+      },
+      watch);
+}
+
+}  // namespace
 
 void encrypt_unknown_worker(std::stop_token stop, ServiceContext& context) {
   run_worker_loop(stop, context.subscriptions[EncryptUnknownSubscription].queue,
@@ -114,12 +148,7 @@ void encrypt_file_worker(std::stop_token stop, ServiceContext& context) {
                         cancel_queued_file(context, WorkKind::Encryption, source);
                         return;
                       }
-                      run_counted(
-                          context.progress, WorkKind::Encryption, source,
-                          [&](const StreamWatch& watch) {
-                            return encrypt_into_drive_folder(context, source, destination, watch);
-                          },
-                          {{}, cancelled});
+                      encrypt_dropped_file(context, source, destination, {{}, cancelled});
                     });
                   }),
                   log_failure_with("ERROR: "));

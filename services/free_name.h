@@ -8,7 +8,9 @@
 namespace morva {
 
 // The first of "<stem> (2)<extension>", "<stem> (3)<extension>", ... in the
-// folder of `taken` that names nothing, not even a dangling link. Only a
+// folder of `taken` that names nothing, not even a dangling link: "notes
+// (2).txt", "notes (2)" for a name without extension, ".bashrc (2)" for a
+// hidden name. Only a
 // hint: whoever writes there must still create it exclusively, since another
 // writer may take it first. Throws std::filesystem::filesystem_error
 // "symlink_status" when the folder cannot be looked into.

@@ -35,7 +35,11 @@ void copy_into_store(const ServiceContext& context, const std::string& picture, 
   require_inside_drive(context, store, "nothing copied");
   const fs::path keypic = store / entry_name(picture);
   require_lasting_name(keypic, "nothing copied");
-  if (!checked::exists(keypic)) copy_without_overwrite(picture, keypic);
+  if (checked::exists(keypic)) {
+    publish_log(fmt::format("Skipped {}: keypic {} already exists", picture, keypic.string()));
+    return;
+  }
+  copy_without_overwrite(picture, keypic);
 }
 
 // Waits until the keypic exists. False when it does not appear within the

@@ -29,6 +29,8 @@ void MainWindowOperations::RemoveFileItems(const std::vector<std::filesystem::pa
   for (const std::filesystem::path& entry : entries) RemoveFileItem(entry);
 }
 
+std::optional<ConflictAnswer> MainWindowOperations::AskNameConflict(const NameConflict&) { return std::nullopt; }
+
 void set_main_window(std::shared_ptr<MainWindowOperations> window) {
   std::shared_ptr<MainWindowOperations> previous;
   {

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,21 @@ struct ListedEntry {
 struct SortState {
   std::int32_t column = 0;
   bool descending = false;
+};
+
+// A dropped file whose name is taken in the drive folder it goes to.
+struct NameConflict {
+  std::filesystem::path driveFile;  // the file of that name in the drive
+  std::filesystem::path dropped;    // the file dropped
+};
+
+enum class ConflictChoice { Replace, KeepBoth, Skip };
+
+// The user's answer to a name conflict; with applyToAll it holds for the
+// rest of the drop.
+struct ConflictAnswer {
+  ConflictChoice choice = ConflictChoice::KeepBoth;
+  bool applyToAll = false;
 };
 
 class MainWindowOperations {
@@ -99,6 +115,11 @@ class MainWindowOperations {
   // Removes the keypic's row when it belongs to the current directory's
   // ".keypics" folder.
   virtual void RemoveKeypicItem(const std::filesystem::path& keypic) = 0;
+
+  // Asks the user what becomes of the dropped file: replace the drive file,
+  // keep both, or skip the dropped one. Nothing when no one answered (the
+  // question was closed, or the window cannot ask); the default cannot ask.
+  virtual std::optional<ConflictAnswer> AskNameConflict(const NameConflict& conflict);
 
   // Appends one line (ending in a line feed) at the end of the log pane and
   // scrolls the pane to it. Only the event log calls it, and publish_log

@@ -1,7 +1,6 @@
 #include "services/no_overwrite_copy.h"
 
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,15 +19,6 @@ namespace {
 
 [[noreturn]] void fail(const fs::path& source, const fs::path& target, int error) {
   throw fs::filesystem_error("copy_file", source, target, std::error_code(error, std::generic_category()));
-}
-
-// Gives the temporary file the target's name unless that name is taken.
-void claim_name(const fs::path& temporary, const fs::path& source, const fs::path& target) {
-  if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return;
-  if (errno != EINVAL) fail(source, target, errno);
-  // A file system without exclusive rename: a new hard link is exclusive too.
-  if (::link(temporary.c_str(), target.c_str()) != 0) fail(source, target, errno);
-  ::unlink(temporary.c_str());
 }
 
 // Copies the bytes and the last-write time of the source into the open
@@ -71,15 +61,21 @@ void fill(int descriptor, const fs::path& source, const fs::path& target) {
 }  // namespace
 
 void copy_without_overwrite(const fs::path& source, const fs::path& target) {
+  copy_to_name(source, target, TakenName::Refuse);
+}
+
+fs::path copy_to_name(const fs::path& source, const fs::path& target, TakenName taken) {
   std::error_code error;
   if (!fs::is_regular_file(source, error)) fail(source, target, error ? error.value() : EINVAL);
-  if (fs::exists(fs::symlink_status(target, error))) fail(source, target, EEXIST);
+  if (taken == TakenName::Refuse && fs::exists(fs::symlink_status(target, error))) fail(source, target, EEXIST);
   fs::path temporary;
   const int descriptor = createTemporaryBeside(target, temporary);
   if (descriptor < 0) fail(source, target, errno);
   try {
     fill(descriptor, source, target);
-    claim_name(temporary, source, target);
+    fs::path name = take_name(temporary, target, taken, error);
+    if (error) fail(source, target, error.value());
+    return name;
   } catch (...) {
     fs::remove(temporary, error);
     throw;

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "services/file_placement.h"
+
 namespace morva {
 
 // Copies a file to a new name without ever replacing what is there: the
@@ -13,5 +15,10 @@ namespace morva {
 // std::filesystem::filesystem_error "copy_file" (with "File exists" when the
 // target exists).
 void copy_without_overwrite(const std::filesystem::path& source, const std::filesystem::path& target);
+
+// The same, except that a taken target name is dealt with as `taken` says
+// (file_placement.h); returns the name the copy took.
+std::filesystem::path copy_to_name(const std::filesystem::path& source, const std::filesystem::path& target,
+                                   TakenName taken);
 
 }  // namespace morva

@@ -32,6 +32,7 @@
 #include "services/handed_out_files.h"
 #include "services/key_cache.h"
 #include "services/main_window.h"
+#include "services/name_conflicts.h"
 #include "services/owned_handles.h"
 #include "services/queued_requests.h"
 #include "services/subscription_table.h"
@@ -116,6 +117,8 @@ struct ServiceContext {
   std::array<RequestTickets, SubscriptionCount> requestTickets;
   // Drops on their way from the window to the workers.
   DropHandOff dropHandOff;
+  // What becomes of dropped files whose names are taken in the drive.
+  NameConflicts nameConflicts;
   // The views following the folder shown as other programs change it.
   FolderFollower folderFollower;
 

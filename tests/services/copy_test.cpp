@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"PlainFileDeepDown", "f/a/b/c.txt", "plain", true}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
-TEST_F(DriveTest, EncryptedFilesAreCopiedWithTheirTimeAndNeverOverwrite) {
+TEST_F(DriveTest, EncryptedFilesAreCopiedWithTheirTimeAndNeverSilentlyOverwrite) {
   start_drive();
   const fs::path source = outside_file("copied.bin", Nonce + "whatever follows");
   publish_pair("CopyUnknownSrc", source, "CopyUnknownDst", home());
@@ -66,12 +66,14 @@ TEST_F(DriveTest, EncryptedFilesAreCopiedWithTheirTimeAndNeverOverwrite) {
   EXPECT_TRUE(wait_for_logs("Copying " + source.string() + "..."));
   EXPECT_TRUE(wait_for_logs("... copy took "));
 
+  // Asked about, the question left unanswered: both are kept.
   writeFile(source, Nonce + "a different file of the same name");
   publish_pair("CopyUnknownSrc", source, "CopyUnknownDst", home());
-  EXPECT_TRUE(wait_for_logs("ERROR: VELT exception:"));
-  EXPECT_THAT(messages().back(), ::testing::HasSubstr("File exists"));
+  EXPECT_TRUE(wait_for_call("AskNameConflict " + target.string() + " " + source.string()));
+  ASSERT_TRUE(wait_for_call("InsertFileItem " + (home() / "copied (2).bin").string() + " file"));
   EXPECT_EQ(readFile(target), Nonce + "whatever follows");
-  EXPECT_EQ(std::distance(fs::directory_iterator(home()), fs::directory_iterator()), 2);  // no leftovers
+  EXPECT_EQ(readFile(home() / "copied (2).bin"), Nonce + "a different file of the same name");
+  EXPECT_EQ(std::distance(fs::directory_iterator(home()), fs::directory_iterator()), 3);  // no leftovers
 }
 
 TEST_F(DriveTest, AnEncryptedFolderIsCopiedWithItsStructure) {

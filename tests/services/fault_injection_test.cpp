@@ -130,6 +130,7 @@ TEST_F(CutDriveWriteTest, TheEncryptionWorkerReportsItKeepsTheDriveFileAndGoesOn
   for (const rlim_t cut : cut_points(PlainBytes + 48)) {
     SCOPED_TRACE("cut at " + std::to_string(cut));
     const FileSizeLimit fullDisk(cut);
+    window_->answer_conflicts({{ConflictChoice::Replace, false}});
     publish_pair("EncryptUnknownSrc", source, "EncryptUnknownDst", home());
     ASSERT_TRUE(wait_for_logs("QuorVane encrypt exception:Unable to write " + target.string() + ": File too large",
                               ++failures));
@@ -137,6 +138,7 @@ TEST_F(CutDriveWriteTest, TheEncryptionWorkerReportsItKeepsTheDriveFileAndGoesOn
     EXPECT_EQ(names_in(home()), before);
   }
 
+  window_->answer_conflicts({{ConflictChoice::Replace, false}});
   publish_pair("EncryptUnknownSrc", source, "EncryptUnknownDst", home());
   ASSERT_TRUE(wait_for_logs("... encrypt took "));
   KeyEngine engine;

@@ -100,6 +100,8 @@ class HandedOutFilesTest : public DriveTest {
   // Encrypts a file into the home folder as a drop does.
   fs::path drive_file(const std::string& name, const std::string& plain) {
     const fs::path output = home() / name;
+    // A later version, dropped again, is let replace the drive's.
+    if (fs::exists(output)) window_->answer_conflicts({{ConflictChoice::Replace, false}});
     publish_pair("EncryptUnknownSrc", outside_file(name, plain), "EncryptUnknownDst", home());
     EXPECT_TRUE(wait_for_logs("... encrypt took ", ++encryptions_));
     return output;

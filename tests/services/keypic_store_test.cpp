@@ -50,6 +50,7 @@ TEST_F(DriveTest, ADroppedPictureNeverReplacesAKeypicOfTheSameName) {
   publish_pair("KeyPicCopySrc", newer / Keypic, "KeyPicCopyDst", home());
   publish_pair("KeyPicDecode", newer / Keypic, "KeyPicDecodeShadow", home());
   EXPECT_TRUE(wait_for_call("AddKeypicIcon 128x128 " + (newer / Keypic).string() + " true"));
+  EXPECT_TRUE(wait_for_logs("Skipped " + (newer / Keypic).string() + ": keypic " + keypic.string() + " already exists"));
   EXPECT_EQ(readFile(keypic), original);
 }
 

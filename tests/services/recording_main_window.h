@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "services/main_window.h"
@@ -66,6 +68,34 @@ class RecordingMainWindow : public MainWindowOperations {
   }
   void RemoveKeypicItem(const std::filesystem::path& keypic) override {
     record(fmt::format("RemoveKeypicItem {}", keypic.string()));
+  }
+
+  // Records the question and gives the next of the answers set, taking a
+  // moment as a user does; unanswered once they are used up.
+  std::optional<ConflictAnswer> AskNameConflict(const NameConflict& conflict) override {
+    record(fmt::format("AskNameConflict {} {}", conflict.driveFile.string(), conflict.dropped.string()));
+    {
+      std::lock_guard lock(mutex_);
+      mostQuestionsAtOnce_ = std::max(mostQuestionsAtOnce_, ++questionsOpen_);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::lock_guard lock(mutex_);
+    --questionsOpen_;
+    if (conflictAnswers_.empty()) return std::nullopt;
+    const ConflictAnswer answer = conflictAnswers_.front();
+    conflictAnswers_.pop_front();
+    return answer;
+  }
+
+  void answer_conflicts(std::deque<ConflictAnswer> answers) {
+    std::lock_guard lock(mutex_);
+    conflictAnswers_ = std::move(answers);
+  }
+
+  // The most name conflict questions that were open at one moment.
+  int most_questions_at_once() const {
+    std::lock_guard lock(mutex_);
+    return mostQuestionsAtOnce_;
   }
 
   void AppendLogLine(const std::string& line) override {
@@ -132,6 +162,9 @@ class RecordingMainWindow : public MainWindowOperations {
   std::vector<std::string> logLines_;
   std::string failingText_;
   bool holdingFileRows_ = false;
+  std::deque<ConflictAnswer> conflictAnswers_;
+  int questionsOpen_ = 0;
+  int mostQuestionsAtOnce_ = 0;
 };
 
 }  // namespace morva::test

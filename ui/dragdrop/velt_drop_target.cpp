@@ -1,5 +1,7 @@
 #include "ui/dragdrop/velt_drop_target.h"
 
+#include <fmt/format.h>
+
 #include <QAbstractItemView>
 #include <QDropEvent>
 #include <string>
@@ -157,8 +159,11 @@ bool VeltDropTarget::OnDropEx(const QDropEvent& event) {
 void VeltDropTarget::dropKeypics(const std::vector<fs::path>& files) const {
   const std::string folder = fs::current_path().string();
   for (const fs::path& file : files) {
-    if (shows_name(view_, file.filename().string())) continue;
     const std::string source = file.string();
+    if (shows_name(view_, file.filename().string())) {
+      publish_log(fmt::format("Skipped {}: a keypic named {} is already here", source, file.filename().string()));
+      continue;
+    }
     reporting_failures_of(source, [&] {
       rms::publish_group({rms::Event("KeyPicCopySrc", source), rms::Event("KeyPicCopyDst", folder),
                           rms::Event("KeyPicDecode", source), rms::Event("KeyPicDecodeShadow", folder)});

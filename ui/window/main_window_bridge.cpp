@@ -9,6 +9,7 @@
 #include <future>
 #include <type_traits>
 
+#include "ui/dialogs/name_conflict_question.h"
 #include "ui/files/drive_paths.h"
 #include "ui/views/file_row.h"
 #include "ui/views/file_view_model.h"
@@ -156,6 +157,19 @@ void MainWindowBridge::RemoveKeypicItem(const std::filesystem::path& keypic) {
 
 void MainWindowBridge::AppendLogLine(const std::string& line) {
   on_window([&](VeltDlg& window) { window.AppendLogLine(line); });
+}
+
+std::optional<ConflictAnswer> MainWindowBridge::AskNameConflict(const NameConflict& conflict) {
+  // Both files are read on the calling thread, as InsertFileItem reads its entry.
+  const FileRow driveFile = describe_entry(conflict.driveFile, false);
+  const FileRow dropped = describe_entry(conflict.dropped, false);
+  const NameConflictQuestion question{
+      driveFile.name, relative_to_home(conflict.driveFile.parent_path(), context_.homePath).string(),
+      conflict.dropped.parent_path().string(), {driveFile.size, driveFile.date}, {dropped.size, dropped.date}};
+  return on_window([&](VeltDlg& window) -> std::optional<ConflictAnswer> {
+    if (main_window().get() != this) return std::nullopt;
+    return ask_name_conflict(&window, question);
+  });
 }
 
 }  // namespace morva

@@ -40,6 +40,9 @@ class MainWindowBridge : public MainWindowOperations {
   std::int32_t InsertKeypicItem(const std::filesystem::path& keypic, std::int64_t imageIndex) override;
   void RemoveKeypicItem(const std::filesystem::path& keypic) override;
   void AppendLogLine(const std::string& line) override;
+  // Asks over the window while it is the services' main window: once the
+  // program is ending there is no one to answer.
+  std::optional<ConflictAnswer> AskNameConflict(const NameConflict& conflict) override;
 
  private:
   // Runs the operation on the window's thread with the window, or returns
