@@ -1,7 +1,6 @@
 #include "ui/dragdrop/work_with_progress.h"
 
 #include <QEventLoop>
-#include <QGuiApplication>
 #include <QLocale>
 #include <QMetaObject>
 #include <QProgressDialog>
@@ -43,10 +42,7 @@ void work_with_progress(QWidget* parent, const QString& what, std::size_t total,
                         const std::function<void()>& work, std::uint64_t totalBytes) {
   QProgressDialog dialog(parent);
   dialog.setWindowTitle(ProductName);
-  // Work asked for while a button is still held is the data of a drag that
-  // has not dropped yet: a modal dialog would swallow the button's release,
-  // and the drop would never come.
-  dialog.setWindowModality(QGuiApplication::mouseButtons() == Qt::NoButton ? Qt::ApplicationModal : Qt::NonModal);
+  dialog.setWindowModality(Qt::ApplicationModal);
   dialog.setMinimumDuration(static_cast<int>(std::chrono::milliseconds(ShowAfter).count()));
   dialog.setAutoReset(false);
   dialog.setRange(0, totalBytes > 0 ? ByteSteps : clamped(total));

@@ -2,11 +2,10 @@
 
 // Long work on files that the window's thread must not wait for: the work
 // runs on a thread of its own while the window goes on handling events.
-// Once it has taken a moment, a progress dialog shows "<what> n of N"
+// Once it has taken a moment, a modal progress dialog shows "<what> n of N"
 // (for work on files of known size "<what> n of N files, 1.2 MB of 30.0 MB",
 // the bar then going by bytes) with a Cancel button; Cancel asks the work
-// to stop. The dialog is modal, except while a mouse button is held: then
-// the work serves a drag that has yet to drop.
+// to stop.
 
 #include <QString>
 #include <atomic>
