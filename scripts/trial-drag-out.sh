@@ -99,7 +99,9 @@ drop_in() {
   fm_first_item "$FM" || fail_setup "no item in pcmanfm's $1"
   gui_drag "$FX" "$FY" "$2" "$3"
   sleep 1
-  xdotool windowclose "$FM" 2>/dev/null
+  # Out of the way, not closed: destroying a window under pcmanfm's feet can end its one
+  # process, and with it the window the drag-outs go to.
+  xdotool windowminimize "$FM" 2>/dev/null
 }
 
 # --- A keypic and a binding, through the window ----------------------------------------------
