@@ -70,7 +70,7 @@ class WorkProgressTest : public DriveTest {
     EXPECT_EQ(files_below(landing), static_cast<std::size_t>(encryption.done));
     EXPECT_TRUE(fs::exists(landing / "late.txt"));
     // Each file the Cancel dropped is named.
-    EXPECT_EQ(log_count("Cancelled "), static_cast<std::size_t>(encryption.cancelled));
+    EXPECT_TRUE(eventually([&] { return log_count("Cancelled ") == static_cast<std::size_t>(encryption.cancelled); }));
     return encryption;
   }
 
@@ -134,7 +134,8 @@ TEST_F(WorkProgressTest, ACancelEndsTheWalkOfADroppedFolderAndCountsAllOfIt) {
   bind(home());
   const fs::path folder = batch_of(Batch).front().parent_path();
   for (const char* sub : {"one", "one/two", "three"})
-    for (int file = 0; file < 30; ++file) outside_file(fs::path("batch") / sub / fmt::format("{:02}.txt", file), "some bytes");
+    for (int file = 0; file < 30; ++file)
+      outside_file(fs::path("batch") / sub / fmt::format("{:02}.txt", file), "some bytes");
   outside_file("batch/.keypics/k.ppm", "not a file of the drop");
   constexpr int Dropped = Batch + 90;
   // The files land in the folder shown, so that those that run wait there.
@@ -145,7 +146,8 @@ TEST_F(WorkProgressTest, ACancelEndsTheWalkOfADroppedFolderAndCountsAllOfIt) {
   EXPECT_EQ(queuedAtCancel_, Dropped);
   EXPECT_EQ(encryption.queued, Dropped + 1);
   EXPECT_EQ(encryption.done + encryption.failed + encryption.cancelled, encryption.queued);
-  EXPECT_EQ(log_count(fmt::format("Cancelled {}", (folder / "one" / "two" / "29.txt").string())), 1u);
+  EXPECT_TRUE(eventually(
+      [&] { return log_count(fmt::format("Cancelled {}", (folder / "one" / "two" / "29.txt").string())) == 1u; }));
 }
 
 // A file that is being encrypted shows its bytes coming, and a Cancel stops
@@ -167,7 +169,8 @@ TEST_F(WorkProgressTest, ACancelStopsTheRunningFileAndLeavesNothingOfIt) {
   EXPECT_EQ(encryption.done + encryption.failed, 0);
   EXPECT_EQ(encryption.bytesRunning, 0u);
   EXPECT_EQ(encryption.bytesCancelled, std::uint64_t{1} << 30);
-  EXPECT_EQ(log_count(fmt::format("Cancelled {}", big.string())), 1u);
+  // The log takes its lines after the counts have settled.
+  EXPECT_TRUE(eventually([&] { return log_count(fmt::format("Cancelled {}", big.string())) == 1u; }));
   EXPECT_EQ(log_count("QuorVane encrypt exception"), 0u);
   for (const fs::directory_entry& entry : fs::directory_iterator(home()))
     EXPECT_EQ(entry.path().filename(), ".keypics") << "left behind: " << entry.path();
