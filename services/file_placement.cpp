@@ -18,7 +18,7 @@ namespace {
 // 0, or the error number; EEXIST when the name is taken.
 int rename_exclusively(const fs::path& from, const fs::path& to) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL) return errno;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
   // A file system without exclusive rename: a new hard link is exclusive too.
   if (::link(from.c_str(), to.c_str()) != 0) return errno;
   ::unlink(from.c_str());
