@@ -9,7 +9,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 packages=(
   g++ cmake ninja-build pkg-config locales openssl nlohmann-json3-dev time bc
   libcrypto++-dev libssl-dev libsodium-dev libspng-dev libpcg-cpp-dev libjpeg62-turbo-dev libfmt-dev
-  qt6-base-dev libxcb1-dev libgtest-dev libgmock-dev libbenchmark-dev libjpeg-turbo-progs
+  qt6-base-dev libxcb1-dev libxcb-xinput-dev libgtest-dev libgmock-dev libbenchmark-dev libjpeg-turbo-progs
   clang libclang-rt-14-dev
   adwaita-icon-theme xvfb openbox imagemagick
   dpkg-dev file desktop-file-utils appstream man-db lintian bash-completion

@@ -13,6 +13,8 @@
 #   GUI            the program (default build/ui/morvadrive)
 #   TRIAL_DISPLAY  the X display number (default 71)
 #   TRIAL_DRAGS    drag-outs after each big drop (default 20)
+#   TRIAL_BIG_MIB  the size of the big file in MiB (default 2048)
+#   TRIAL_TENK     0 leaves out the 10,000-file folder, for a quick look at the 2 GB file
 #   TRIAL_SHOTS    a folder for screenshots of each step and of each failed drag, and the
 #                  program's output (app.log)
 set -u
@@ -20,6 +22,8 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 GUI_LIB=${1:-${GUI_LIB:-$ROOT/../shared/tools/gui-lib.sh}}
 GUI=${GUI:-$ROOT/build/ui/morvadrive}
 DRAGS=${TRIAL_DRAGS:-20}
+TENK=${TRIAL_TENK:-1}
+BIG_MIB=${TRIAL_BIG_MIB:-2048}
 SHOTS=${TRIAL_SHOTS:-}
 PIN=246810
 [ -x "$GUI" ] || { echo "no program at $GUI: build it first"; exit 2; }
@@ -59,7 +63,7 @@ for i in range(10000):
     with open(f"{data}/tenk/many/f{i:05}.txt", "w") as f:
         f.write(f"file {i}\n" + "x" * (i % 300))
 PYEOF
-head -c 2147483648 /dev/urandom >"$DATA/big/big.bin"
+head -c "$((BIG_MIB * 1048576))" /dev/urandom >"$DATA/big/big.bin"
 
 # --- The window and the file manager ----------------------------------------------------------
 gui_start_app "$GUI_TMP/home"
@@ -179,23 +183,30 @@ drag_out() {
 
 drag_out "before the big drops" "$SLOT_X" "$SLOT_Y" notes.txt "$DATA/small/notes.txt" 60
 
-drop_in "$DATA/tenk" "$FILES_X" "$((FILES_Y + 100))"
-wait_encrypted "$DRIVE/many" 10000 900 || fail_setup "the 10,000 files were not encrypted"
-sleep 3
-shot tenk-in
-# The small file now comes second, below the folder.
-row_below "$((SLOT_BOTTOM + 4))" || fail_setup "no second row"
-SMALL_X=$SLOT_X SMALL_Y=$RY STEP=$((RY - SLOT_Y))
-for i in $(seq "$DRAGS"); do
-  drag_out "after 10,000 files, drag $i" "$SMALL_X" "$SMALL_Y" notes.txt "$DATA/small/notes.txt" 60
-done
+if [ "$TENK" = 1 ]; then
+  drop_in "$DATA/tenk" "$FILES_X" "$((FILES_Y + 100))"
+  wait_encrypted "$DRIVE/many" 10000 900 || fail_setup "the 10,000 files were not encrypted"
+  sleep 3
+  shot tenk-in
+  # The small file now comes second, below the folder.
+  row_below "$((SLOT_BOTTOM + 4))" || fail_setup "no second row"
+  SMALL_X=$SLOT_X SMALL_Y=$RY STEP=$((RY - SLOT_Y))
+  for i in $(seq "$DRAGS"); do
+    drag_out "after 10,000 files, drag $i" "$SMALL_X" "$SMALL_Y" notes.txt "$DATA/small/notes.txt" 60
+  done
+fi
 
 drop_in "$DATA/big" "$FILES_X" "$((FILES_Y + 100))"
 wait_encrypted "$DRIVE" 2 900 || fail_setup "the 2 GB file was not encrypted"
 sleep 3
 shot big-in
-# The small file comes third now, below the 2 GB file and the folder.
-SMALL_Y=$((SMALL_Y + STEP))
+# The small file comes one row further down now, below the 2 GB file.
+if [ "$TENK" = 1 ]; then
+  SMALL_Y=$((SMALL_Y + STEP))
+else
+  row_below "$((SLOT_BOTTOM + 4))" || fail_setup "no second row"
+  SMALL_X=$SLOT_X SMALL_Y=$RY
+fi
 for i in $(seq "$DRAGS"); do
   drag_out "after 2 GB, drag $i" "$SMALL_X" "$SMALL_Y" notes.txt "$DATA/small/notes.txt" 60
 done

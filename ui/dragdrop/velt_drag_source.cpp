@@ -20,6 +20,7 @@
 #include "services/service_context.h"
 #include "services/service_log.h"
 #include "services/source_file.h"
+#include "ui/dragdrop/held_drag_release.h"
 #include "ui/dragdrop/work_with_progress.h"
 #include "ui/files/file_urls.h"
 #include "ui/files/private_temp_folder.h"
@@ -70,14 +71,17 @@ QVariant VeltDragSource::retrieveData(const QString& mimeType, QMetaType) const 
   if (mimeType != UriListFormat) return {};
   ++requestsServed_;
   if (!rendered_) {
-    if (!renderStarted_)
+    if (!renderStarted_) {
+      heldRelease_ = std::make_unique<HeldDragRelease>(window_);
       render();
-    else
+    } else {
       handle_events_until([this] { return renderFinished_.load(); });
+    }
     if (!rendered_) {
       QList<QUrl> entries;
       for (const fs::path& entry : topEntries_) entries.append(file_url(entry));
       rendered_ = entries;
+      heldRelease_->hand_on_after_answer(entries.isEmpty());
     }
   }
   QVariantList urls;

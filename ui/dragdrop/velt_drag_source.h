@@ -39,7 +39,9 @@
 // all queued when the rendering starts, then done or failed as each is
 // made, or cancelled when left out.
 // A request that comes while the files are being made (the receiving side
-// may ask again at the drop) waits for the same files. The drag that holds
+// may ask again at the drop) waits for the same files. A release of the
+// drag's button meanwhile is held back until the target has the files
+// (HeldDragRelease). The drag that holds
 // the data must not go meanwhile: see serving and HeldDrags.
 
 #include <QList>
@@ -49,6 +51,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -57,6 +60,7 @@
 #include "engine/byte_stream.h"
 #include "services/queued_requests.h"
 #include "ui/dragdrop/drag_descriptor.h"
+#include "ui/dragdrop/held_drag_release.h"
 
 class QWidget;
 
@@ -124,6 +128,8 @@ class VeltDragSource : public QMimeData {
   mutable std::atomic<bool> renderFinished_{false};
   mutable std::vector<std::filesystem::path> topEntries_;
   mutable int requestsServed_ = 0;
+  // The drag's button comes up over the target only once it has the files.
+  mutable std::unique_ptr<HeldDragRelease> heldRelease_;
   // The first file that the binding's keys did not fit with the current
   // settings, written by the file threads.
   mutable std::mutex keysDoNotFitLock_;
