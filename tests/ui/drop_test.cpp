@@ -309,10 +309,9 @@ TEST_F(Drop, ADropOfTenThousandFilesIsCountedAndItsCancelDropsWhatWaits) {
   dialog().statusLine().refresh();
   EXPECT_FALSE(dialog().statusLine().progressBar().isHidden());
   dialog().statusLine().cancelButton().click();
-  // Every file cancelled is named in the log, and the last ones settle only
-  // as the window takes those lines in: at times that takes well over the
-  // usual wait. What counts here is that the counts come to add up.
-  ASSERT_TRUE(wait_until([&] { return progress.counts(WorkKind::Encryption).unsettled() == 0; }, 300'000))
+  // Every file cancelled is named in the log; the counts settle without
+  // waiting for the window to take those lines in.
+  ASSERT_TRUE(wait_until([&] { return progress.counts(WorkKind::Encryption).unsettled() == 0; }))
       << fmt::format("{} of {} files unsettled", progress.counts(WorkKind::Encryption).unsettled(), Dropped);
   const WorkCounts encryption = progress.counts(WorkKind::Encryption);
   // No keypic lies behind the binding: a file that started before the

@@ -167,9 +167,11 @@ TEST_F(UiTest, TheLogPaneKeepsUpWithAHundredThousandLines) {
     for (int count = 0; count < Lines; ++count) window->AppendLogLine(line);
     written = true;
   });
-  // Handles events until the worker is through, whatever it takes: it
-  // cannot finish while this thread does not.
-  while (!written) QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+  // Handles events until the worker is through and the pane has taken
+  // every line, whatever it takes: the worker cannot finish while this
+  // thread does not, and some of its lines may still be on their way.
+  while (!written || pane.blockCount() < before + Lines)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
   logWorker.join();
   const qint64 appendMillis = timer.elapsed();
   EXPECT_EQ(pane.blockCount(), before + Lines);

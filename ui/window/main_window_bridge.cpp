@@ -19,8 +19,17 @@
 
 namespace morva {
 
+namespace {
+
+// Log lines on their way to the window without waiting, at most.
+constexpr int MaxLinesUnderWay = 4096;
+
+}  // namespace
+
 MainWindowBridge::MainWindowBridge(VeltDlg* window, const ServiceContext& context)
-    : window_(window), context_(context) {}
+    : window_(std::make_shared<Window>()), context_(context) {
+  window_->dialog = window;
+}
 
 template <typename Operation>
 auto MainWindowBridge::on_window(Operation operation) {
@@ -28,7 +37,7 @@ auto MainWindowBridge::on_window(Operation operation) {
   // queued call always finds its receiver.
   return call_on_thread_of(QCoreApplication::instance(), [&] {
     using Result = std::invoke_result_t<Operation&, VeltDlg&>;
-    VeltDlg* window = window_.data();
+    VeltDlg* window = window_->dialog.data();
     if constexpr (std::is_void_v<Result>) {
       if (window) operation(*window);
     } else {
@@ -103,7 +112,7 @@ void MainWindowBridge::InsertFileItems(const std::vector<ListedEntry>& entries) 
     described.pop_front();
     previous.wait();
     previous = start_on_thread_of(QCoreApplication::instance(), [this, rows = std::move(rows)]() mutable {
-      if (VeltDlg* window = window_.data()) window->InsertFileItems(std::move(rows));
+      if (VeltDlg* window = window_->dialog.data()) window->InsertFileItems(std::move(rows));
     });
   };
   for (std::size_t first = 0; first < entries.size(); first += PieceEntries) {
@@ -156,6 +165,14 @@ void MainWindowBridge::RemoveKeypicItem(const std::filesystem::path& keypic) {
 }
 
 void MainWindowBridge::AppendLogLine(const std::string& line) {
+  if (window_->linesUnderWay.fetch_add(1) < MaxLinesUnderWay) {
+    start_on_thread_of(QCoreApplication::instance(), [window = window_, line] {
+      --window->linesUnderWay;
+      if (window->dialog) window->dialog->AppendLogLine(line);
+    });
+    return;
+  }
+  --window_->linesUnderWay;
   on_window([&](VeltDlg& window) { window.AppendLogLine(line); });
 }
 

@@ -6,8 +6,15 @@
 // at once. The window's thread never waits for a worker, so every call
 // completes as long as that thread handles events. Once the window is gone
 // the operations do nothing and return empty results.
+//
+// Log lines alone need not wait: a burst of them (the lines of thousands
+// of files cancelled at once) goes on without waiting for the window, up
+// to a bound, so that the event log, and the bus behind it, keep moving
+// while the window catches up. Beyond the bound a line waits like any call.
 
 #include <QPointer>
+#include <atomic>
+#include <memory>
 
 #include "services/main_window.h"
 #include "services/service_context.h"
@@ -50,8 +57,13 @@ class MainWindowBridge : public MainWindowOperations {
   template <typename Operation>
   auto on_window(Operation operation);
 
-  // Read on the window's thread only.
-  QPointer<VeltDlg> window_;
+  // The window, read on the window's thread only, and the log lines on
+  // their way to it; shared with the lines still under way.
+  struct Window {
+    QPointer<VeltDlg> dialog;
+    std::atomic<int> linesUnderWay{0};
+  };
+  const std::shared_ptr<Window> window_;
   const ServiceContext& context_;
 };
 
