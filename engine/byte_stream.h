@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "engine/secret_bytes.h"
 
@@ -38,6 +39,25 @@ class DiscardingSink final : public ByteSink {
  public:
   using ByteSink::write;
   void write(const std::uint8_t*, std::size_t) override {}
+};
+
+// Sees each piece of a stream as it passes (a digest of what is written,
+// say), without keeping it.
+using ByteTap = std::function<void(const std::uint8_t* data, std::size_t size)>;
+
+// Writes into another sink and shows each piece to a tap on the way.
+class TappedSink final : public ByteSink {
+ public:
+  TappedSink(ByteSink& sink, ByteTap tap) : sink_(sink), tap_(std::move(tap)) {}
+  using ByteSink::write;
+  void write(const std::uint8_t* data, std::size_t size) override {
+    sink_.write(data, size);
+    tap_(data, size);
+  }
+
+ private:
+  ByteSink& sink_;
+  ByteTap tap_;
 };
 
 class ByteSource {

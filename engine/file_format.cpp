@@ -216,7 +216,12 @@ void KeyEngine::decrypt(const std::string& inputOverride, const std::string& out
   const char form = outputForm(ioConfig);
   if (form == 'f') {
     AtomicFileWriter file(outputOverride.empty() ? outputPath : outputOverride);
-    open(*input, file);
+    if (outputTap) {
+      TappedSink tapped(file, outputTap);
+      open(*input, tapped);
+    } else {
+      open(*input, file);
+    }
     decryptNanos = stopwatch.elapsedNanos();
     file.commit();
     return;

@@ -115,6 +115,8 @@ class KeyEngine {
   // nonce text not counted) and may stop them between chunks: they then
   // throw StreamStopped and leave no output.
   StreamWatch watch;
+  // Shown each piece of a decrypted output file as it is written, when set.
+  ByteTap outputTap;
   // Where run writes its report lines and statistics; nowhere when null. The
   // normal run's report shows the PIN in clear, so a program whose standard
   // error may be kept in a system log turns it off.

@@ -1,12 +1,12 @@
 #include "services/file_state.h"
 
-#include <cryptopp/sha.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <utility>
 
 #include "engine/hex_text.h"
 
@@ -34,24 +34,30 @@ std::optional<FileStamp> stamp_at(int folder, const std::filesystem::path& name)
   return stamp_of(status);
 }
 
+void FileStateDigest::add(const std::uint8_t* data, std::size_t size) {
+  hash_.Update(data, size);
+  size_ += size;
+}
+
+FileState FileStateDigest::finish() {
+  std::array<std::uint8_t, CryptoPP::SHA256::DIGESTSIZE> digest{};
+  hash_.Final(digest.data());
+  return FileState{std::exchange(size_, 0), toHexText(digest)};
+}
+
 std::optional<FileState> state_of_open_file(int descriptor) {
   struct stat status {};
   if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-  CryptoPP::SHA256 hash;
-  FileState state;
+  FileStateDigest digest;
   std::array<std::uint8_t, 1 << 16> block{};
   for (;;) {
     const ssize_t got = ::read(descriptor, block.data(), block.size());
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return std::nullopt;
     if (got == 0) break;
-    hash.Update(block.data(), static_cast<std::size_t>(got));
-    state.size += static_cast<std::uint64_t>(got);
+    digest.add(block.data(), static_cast<std::size_t>(got));
   }
-  std::array<std::uint8_t, CryptoPP::SHA256::DIGESTSIZE> digest{};
-  hash.Final(digest.data());
-  state.sha256 = toHexText(digest);
-  return state;
+  return digest.finish();
 }
 
 std::optional<FileState> state_of_file(const std::filesystem::path& path) {

@@ -5,6 +5,8 @@
 // and lands within the time stamp's granularity. Where it matters which
 // file a name holds, not only what it holds, its stamp tells that too.
 
+#include <cryptopp/sha.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -27,6 +29,17 @@ struct FileStamp {
   std::int64_t modifiedSeconds = 0;
   std::int64_t modifiedNanoseconds = 0;
   bool operator==(const FileStamp&) const = default;
+};
+
+// The state of bytes taken piece by piece, as they are written or read.
+class FileStateDigest {
+ public:
+  void add(const std::uint8_t* data, std::size_t size);
+  FileState finish();
+
+ private:
+  CryptoPP::SHA256 hash_;
+  std::uint64_t size_ = 0;
 };
 
 // The stamp of the file open as `descriptor`; none when fstat fails.

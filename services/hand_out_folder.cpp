@@ -260,12 +260,19 @@ OpenDescriptor HandOutFolder::open_regular_file(const HandedOutEntry& file) cons
   return opened;
 }
 
-void HandOutFolder::record_handed_out() {
+void HandOutFolder::record_handed_out(const std::map<fs::path, FileState>& written) {
   for (HandedOutEntry& entry : entries_) {
     if (entry.kind == HandOutKind::DraggedFolder || entry.handedOut) continue;
     bool gone = false;
     const OpenDescriptor file = open_listed_file(descriptor_, entry.name, gone);
-    if (file.valid()) entry.handedOut = state_of_open_file(file.get());
+    if (!file.valid()) continue;
+    const auto known = written.find(entry.name);
+    struct stat status {};
+    if (known != written.end() && ::fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode) &&
+        static_cast<std::uint64_t>(status.st_size) == known->second.size)
+      entry.handedOut = known->second;
+    else
+      entry.handedOut = state_of_open_file(file.get());
   }
   save_manifest();
 }

@@ -17,6 +17,7 @@
 // without following a link at any step.
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -74,8 +75,10 @@ class HandOutFolder {
   // Writes the manifest whole (0600). Throws what AtomicFileWriter throws.
   void save_manifest() const;
   // Takes what the listed files hold now as handed out and saves the
-  // manifest. A listed file that was not written stays unhanded.
-  void record_handed_out();
+  // manifest. A listed file that was not written stays unhanded. A file
+  // whose state its writer took on the way in (`written`, by name) is not
+  // read again while it still has that size.
+  void record_handed_out(const std::map<std::filesystem::path, FileState>& written = {});
 
   // Removes a handed-out file that holds what was handed out; tells how
   // it was found.

@@ -440,16 +440,21 @@ TEST_F(DragOut, AHeldDragServesEveryRequestAndGoesOnlyWithTheNextDragOnceIdle) {
   EXPECT_TRUE(startedMeanwhile.isNull());
 }
 
+// Decrypted or as stored: each file is recorded as it was written, so the
+// end of the program finds it unchanged and takes it.
 TEST_F(DragOut, TheDeliveredFilesGoWhenTheProgramEnds) {
-  VeltDragSource source(context(), true);
-  for (const fs::path& entry : tree_and_top()) source.addEntry(entry, folder_);
-  const QList<QUrl> urls = source.urls();
-  ASSERT_EQ(urls.size(), 2);
-  const fs::path delivered = fs::path(urls[0].toLocalFile().toStdString()).parent_path();
-  ASSERT_TRUE(fs::exists(delivered / "tree" / "sub" / "b.txt"));
+  std::vector<fs::path> deliveredFolders;
+  for (const bool decrypt : {true, false}) {
+    VeltDragSource source(context(), decrypt);
+    for (const fs::path& entry : tree_and_top()) source.addEntry(entry, folder_);
+    const QList<QUrl> urls = source.urls();
+    ASSERT_EQ(urls.size(), 2);
+    deliveredFolders.push_back(fs::path(urls[0].toLocalFile().toStdString()).parent_path());
+    ASSERT_TRUE(fs::exists(deliveredFolders.back() / "tree" / "sub" / "b.txt"));
+  }
   app_.reset();
-  EXPECT_FALSE(fs::exists(delivered));
-  EXPECT_TRUE(fs::is_empty(delivered.parent_path()));
+  for (const fs::path& delivered : deliveredFolders) EXPECT_FALSE(fs::exists(delivered)) << delivered;
+  EXPECT_TRUE(fs::is_empty(deliveredFolders.front().parent_path()));
 }
 
 TEST_F(DragOut, AnAsStoredDragDeliversTheStoredBytes) {

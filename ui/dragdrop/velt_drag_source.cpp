@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cerrno>
+#include <map>
 #include <system_error>
 #include <utility>
 
@@ -14,6 +15,7 @@
 #include "engine/key_engine.h"
 #include "services/decryption.h"
 #include "services/drive_bounds.h"
+#include "services/file_state.h"
 #include "services/file_work_pool.h"
 #include "services/hand_out_folder.h"
 #include "services/queued_requests.h"
@@ -49,9 +51,10 @@ void make_private_folder(const fs::path& folder) {
 }
 
 // Writes the file whole: it appears under its name complete or not at all.
-void store(const fs::path& output, ByteSource& contents, const StreamWatch& watch) {
+void store(const fs::path& output, ByteSource& contents, const StreamWatch& watch, const ByteTap& tap) {
   AtomicFileWriter file(output.string());
-  pump(contents, contents.remaining(), file, watch);
+  TappedSink tapped(file, tap);
+  pump(contents, contents.remaining(), tapped, watch);
   file.commit();
 }
 
@@ -188,7 +191,11 @@ std::vector<fs::path> VeltDragSource::render_into(HandOutFolder& handOut, FilePr
     return {};
   }
   // Handed over only once recorded: a file left unrecorded is removed unseen.
-  handOut.record_handed_out();
+  // What each file holds was taken as it was written, not read back.
+  std::map<fs::path, FileState> written;
+  for (std::size_t lindex = 0; lindex < descriptors_.size(); ++lindex)
+    if (entries[lindex].written) written.emplace(descriptors_[lindex].name, *entries[lindex].written);
+  handOut.record_handed_out(written);
   std::vector<fs::path> topEntries;
   for (std::size_t lindex = 0; lindex < descriptors_.size(); ++lindex)
     if (entries[lindex].rendered && !descriptors_[lindex].name.has_parent_path())
@@ -205,7 +212,9 @@ void VeltDragSource::render_entry(std::size_t lindex, const fs::path& output, Re
       require_no_link_out_of_drive(context_, sourcePaths[lindex], "not copied");
       make_private_folder(output);
     }
-    entry.rendered = descriptor.isFolder || OnRenderFileData(lindex, output, watch);
+    FileStateDigest written;
+    entry.rendered = descriptor.isFolder || OnRenderFileData(lindex, output, watch, written);
+    if (entry.rendered && !descriptor.isFolder) entry.written = written.finish();
   } catch (const StreamStopped&) {
     entry.log = batch.take();
     throw;
@@ -215,14 +224,17 @@ void VeltDragSource::render_entry(std::size_t lindex, const fs::path& output, Re
   entry.log = batch.take();
 }
 
-bool VeltDragSource::OnRenderFileData(std::size_t lindex, const fs::path& output, const StreamWatch& watch) const {
+bool VeltDragSource::OnRenderFileData(std::size_t lindex, const fs::path& output, const StreamWatch& watch,
+                                      FileStateDigest& written) const {
   publish_log(fmt::format("VeltOleDataSource::OnRenderFileData(): request for cf_FILECONTENTS, lindex={}, tymed={}",
                           lindex, MemoryMedium));
   const std::string& source = sourcePaths[lindex];
+  const ByteTap tap = [&written](const std::uint8_t* data, std::size_t size) { written.add(data, size); };
   if (decryptOnRender) {
     // Streamed into the file, which appears whole once the tag verified.
     KeyEngine engine;
     engine.watch = watch;
+    engine.outputTap = tap;
     DecryptFailure failure = DecryptFailure::None;
     if (!decrypt_file(context_, source, engine, output.string(), &failure)) {
       publish_log(fmt::format("Decrypt of '{}' FAILED!", source));
@@ -234,7 +246,7 @@ bool VeltDragSource::OnRenderFileData(std::size_t lindex, const fs::path& output
   } else {
     const SourceFile file(context_, source, "not copied");
     FileSource stored(file.path().string());
-    store(output, stored, watch);
+    store(output, stored, watch, tap);
     publish_log(fmt::format("Copied {}!", source));
   }
   fs::last_write_time(output, std::chrono::file_clock::from_sys(descriptors_[lindex].writeTime));

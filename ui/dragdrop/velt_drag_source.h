@@ -58,6 +58,7 @@
 #include <vector>
 
 #include "engine/byte_stream.h"
+#include "services/file_state.h"
 #include "services/queued_requests.h"
 #include "ui/dragdrop/drag_descriptor.h"
 #include "ui/dragdrop/held_drag_release.h"
@@ -90,9 +91,11 @@ class VeltDragSource : public QMimeData {
   QVariant retrieveData(const QString& mimeType, QMetaType type) const override;
 
  private:
-  // What rendering one entry gave: whether it is there, and its log lines.
+  // What rendering one entry gave: whether it is there, what a file holds
+  // as it was written, and its log lines.
   struct RenderedEntry {
     bool rendered = false;
+    std::optional<FileState> written;
     std::vector<std::string> log;
   };
 
@@ -109,10 +112,11 @@ class VeltDragSource : public QMimeData {
   // never touches the window, since the window's thread waits for it.
   void render_entry(std::size_t lindex, const std::filesystem::path& output, RenderedEntry& entry,
                     const StreamWatch& watch = {}) const;
-  // Streams the contents of entry `lindex`, a file, into `output`; false
-  // when it is left out. Throws StreamStopped when the watch stops it; no
-  // file is left then.
-  bool OnRenderFileData(std::size_t lindex, const std::filesystem::path& output, const StreamWatch& watch) const;
+  // Streams the contents of entry `lindex`, a file, into `output`, each
+  // piece also into `written`; false when it is left out. Throws
+  // StreamStopped when the watch stops it; no file is left then.
+  bool OnRenderFileData(std::size_t lindex, const std::filesystem::path& output, const StreamWatch& watch,
+                        FileStateDigest& written) const;
 
   ServiceContext& context_;
   const bool decryptOnRender;
