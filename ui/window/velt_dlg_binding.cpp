@@ -27,8 +27,11 @@
 namespace morva {
 
 void VeltDlg::ShowBindingDialog(const std::string& keypicName) {
+  reporting_failures([&] { ShowBindingDialog(keypicName, std::filesystem::current_path().string()); });
+}
+
+void VeltDlg::ShowBindingDialog(const std::string& keypicName, const std::string& folder) {
   reporting_failures([&] {
-    const std::string folder = std::filesystem::current_path().string();
     for (;;) {
       veltBindDlg dialog(this, context_, *keypicView_, keypicName);
       if (dialog.exec() != QDialog::Accepted) return;
