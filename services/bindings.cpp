@@ -7,6 +7,7 @@
 #include <mutex>
 #include <utility>
 
+#include "services/binding_not_made.h"
 #include "services/file_engine.h"
 #include "services/file_identity.h"
 #include "services/secret_tags.h"
@@ -86,9 +87,10 @@ void bind_folder_unless_ended(ServiceContext& context, std::string folder, std::
       made = true;
     }
   }
-  publish_log(made ? fmt::format("Creating binding for PIN {} valid until {} UTC", SecretMask,
-                                 utc_text_with_ticks(expiry))
-                   : fmt::format("ERROR: No binding with {} was made: all bindings were ended meanwhile", keypic));
+  if (made)
+    publish_log(fmt::format("Creating binding for PIN {} valid until {} UTC", SecretMask, utc_text_with_ticks(expiry)));
+  else
+    log_binding_not_made(keypic);
 }
 
 }  // namespace
@@ -97,6 +99,10 @@ void bind_folder(ServiceContext& context, std::string folder, std::string keypic
                  std::int64_t expirySeconds) {
   bind_folder_unless_ended(context, std::move(folder), std::move(keypic), std::move(pin), expirySeconds,
                            context.bindingEnds);
+}
+
+void log_binding_not_made(std::string_view keypic) {
+  publish_log(fmt::format("ERROR: No binding with {} was made: all bindings were ended meanwhile", keypic));
 }
 
 std::size_t end_all_bindings(ServiceContext& context, std::string_view reason) {

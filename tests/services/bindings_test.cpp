@@ -203,6 +203,7 @@ TEST_F(BindWorkerTest, AnExpiryBeyondTheCalendarIsHeldToItsLastSecond) {
 TEST_F(BindWorkerTest, EndingAllBindingsWipesEveryOneAndSaysWhy) {
   start();
   const std::string far = (home() / "far").string();
+  fs::create_directories(far);
   request_binding(home().string(), "pic.png", "111111", 1'900'000'000);
   request_binding(far, "pic.png", "222222", 1'900'000'000);
   request_binding("/expired", "pic.png", "333333", 1'000'000'000);

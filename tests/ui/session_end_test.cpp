@@ -1,12 +1,8 @@
 // Bindings end when the user leaves the desk: the window on private session
 // and system buses, where stand-ins of logind and a screen saver send their
-// signals, and `morvadrive --end-bindings` talks to the window.
+// signals from a process of their own, and `morvadrive --end-bindings` talks to the window.
 
 #include <QAction>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusObjectPath>
-#include <QDBusVirtualObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -53,55 +49,33 @@ class PrivateBuses : public ::testing::Environment {
 
 const auto* const buses = ::testing::AddGlobalTestEnvironment(new PrivateBuses);
 
-const QString SessionPath = QStringLiteral("/org/freedesktop/login1/session/_31");
-
-// logind as far as the window asks it: the session of a process.
-class StandInLogin : public QDBusVirtualObject {
+// The stand-in of logind and a screen saver (desk_stand_in.cpp), another
+// process, as they are.
+class DeskStandIn {
  public:
-  QString introspect(const QString&) const override { return {}; }
-  bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
-    if (message.member() != "GetSessionByPID") return false;
-    return connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(SessionPath))));
+  DeskStandIn() {
+    process_.start(MORVA_DESK_STAND_IN, {});
+    EXPECT_TRUE(read_line_with("ready"));
   }
-};
-
-// Sends what logind and a screen saver send, each from a connection of its
-// own, as other processes would.
-class StandIns {
- public:
-  StandIns()
-      : system_(QDBusConnection::connectToBus(qEnvironmentVariable("DBUS_SYSTEM_BUS_ADDRESS"), "stand-in-system")),
-        session_(QDBusConnection::connectToBus(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"), "stand-in-session")) {
-    EXPECT_TRUE(system_.registerVirtualObject("/org/freedesktop/login1", &login_));
-    EXPECT_TRUE(system_.registerService("org.freedesktop.login1"));
-  }
-  ~StandIns() {
-    system_.unregisterService("org.freedesktop.login1");
-    system_.unregisterObject("/org/freedesktop/login1");
-    QDBusConnection::disconnectFromBus("stand-in-system");
-    QDBusConnection::disconnectFromBus("stand-in-session");
+  ~DeskStandIn() {
+    process_.closeWriteChannel();
+    process_.waitForFinished(5000);
   }
 
-  void lock(const QString& sessionPath = SessionPath) {
-    system_.send(QDBusMessage::createSignal(sessionPath, "org.freedesktop.login1.Session", "Lock"));
-  }
-  void prepare_for_sleep(bool sleeping) {
-    QDBusMessage signal =
-        QDBusMessage::createSignal("/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PrepareForSleep");
-    signal << sleeping;
-    system_.send(signal);
-  }
-  void screen_saver_active(bool active) {
-    QDBusMessage signal =
-        QDBusMessage::createSignal("/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver", "ActiveChanged");
-    signal << active;
-    session_.send(signal);
+  // Sends the command's signal, once it is sent.
+  void send(const std::string& command) {
+    process_.write(QByteArray::fromStdString(command + "\n"));
+    EXPECT_TRUE(read_line_with("sent ")) << command;
   }
 
  private:
-  StandInLogin login_;
-  QDBusConnection system_;
-  QDBusConnection session_;
+  bool read_line_with(const char* text) {
+    return wait_until([&] {
+      return process_.canReadLine() && process_.readLine().contains(text);
+    }, 10000);
+  }
+
+  QProcess process_;
 };
 
 class SessionEnd : public UiTest {
@@ -119,12 +93,12 @@ class SessionEnd : public UiTest {
   std::int64_t now_seconds() const { return ticks_since_1970(context().clock()) / 10'000'000; }
   bool bound() const { return any_valid_binding(context(), ticks_since_1970(context().clock())); }
 
-  StandIns standIns_;
+  DeskStandIn standIn_;
 };
 
 struct LeavingCase {
   const char* name;
-  std::function<void(StandIns&)> send;
+  const char* command;
   const char* reason;  // none: the binding stays
 };
 
@@ -132,14 +106,14 @@ class LeavingTheDesk : public SessionEnd, public ::testing::WithParamInterface<L
 
 TEST_P(LeavingTheDesk, EndsEveryBindingAndSaysWhy) {
   start_bound();
-  GetParam().send(standIns_);
+  standIn_.send(GetParam().command);
   if (GetParam().reason) {
     ASSERT_TRUE(wait_for_log(fmt::format("Ended 1 binding: {}", GetParam().reason))) << log_text();
     EXPECT_FALSE(bound());
     EXPECT_EQ(dialog().statusLine().bindingLabel().text(), "No binding");
   } else {
     // A signal that is no leaving, then one that is: only the second ends it.
-    standIns_.prepare_for_sleep(true);
+    standIn_.send("sleep");
     ASSERT_TRUE(wait_for_log("Ended 1 binding: the system is going to sleep")) << log_text();
     EXPECT_EQ(log_text().find("Ended 1 binding:"), log_text().rfind("Ended 1 binding:"));
   }
@@ -147,21 +121,18 @@ TEST_P(LeavingTheDesk, EndsEveryBindingAndSaysWhy) {
 
 INSTANTIATE_TEST_SUITE_P(
     Signals, LeavingTheDesk,
-    ::testing::Values(LeavingCase{"SessionLocked", [](StandIns& s) { s.lock(); }, "the session was locked"},
-                      LeavingCase{"SystemSleeps", [](StandIns& s) { s.prepare_for_sleep(true); },
-                                  "the system is going to sleep"},
-                      LeavingCase{"ScreenLocked", [](StandIns& s) { s.screen_saver_active(true); },
-                                  "the screen was locked"},
-                      LeavingCase{"SystemWakes", [](StandIns& s) { s.prepare_for_sleep(false); }, nullptr},
-                      LeavingCase{"ScreenUnlocked", [](StandIns& s) { s.screen_saver_active(false); }, nullptr},
-                      LeavingCase{"OtherSessionLocked",
-                                  [](StandIns& s) { s.lock("/org/freedesktop/login1/session/_32"); }, nullptr}),
+    ::testing::Values(LeavingCase{"SessionLocked", "lock", "the session was locked"},
+                      LeavingCase{"SystemSleeps", "sleep", "the system is going to sleep"},
+                      LeavingCase{"ScreenLocked", "screen-locked", "the screen was locked"},
+                      LeavingCase{"SystemWakes", "wake", nullptr},
+                      LeavingCase{"ScreenUnlocked", "screen-unlocked", nullptr},
+                      LeavingCase{"OtherSessionLocked", "lock /org/freedesktop/login1/session/_32", nullptr}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(SessionEnd, TheSettingOffKeepsBindingsAndSaysSo) {
   start_bound();
   keep_end_bindings_on_leaving(false);
-  standIns_.lock();
+  standIn_.send("lock");
   ASSERT_TRUE(wait_for_log("Bindings kept although the session was locked: ending them then is turned off"))
       << log_text();
   EXPECT_TRUE(bound());
