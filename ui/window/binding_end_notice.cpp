@@ -22,6 +22,8 @@ void BindingEndNotice::show(const QString& text, std::function<void()> bindAgain
   box_ = new QMessageBox(QMessageBox::Information, ProductName, text, QMessageBox::Close, window_);
   box_->setAttribute(Qt::WA_DeleteOnClose);
   box_->setWindowModality(Qt::NonModal);
+  // Typing elsewhere goes on where it was.
+  box_->setAttribute(Qt::WA_ShowWithoutActivating);
   QPushButton* again = box_->addButton(BindAgainText, QMessageBox::AcceptRole);
   box_->setDefaultButton(again);
   // The binding dialog is modal: it opens after the notice has gone.
