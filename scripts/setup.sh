@@ -11,7 +11,7 @@ packages=(
   libcrypto++-dev libssl-dev libsodium-dev libspng-dev libpcg-cpp-dev libjpeg62-turbo-dev libfmt-dev
   qt6-base-dev libxcb1-dev libxcb-xinput-dev libgtest-dev libgmock-dev libbenchmark-dev libjpeg-turbo-progs
   clang libclang-rt-14-dev
-  adwaita-icon-theme xvfb openbox imagemagick
+  adwaita-icon-theme xvfb openbox imagemagick dbus
   dpkg-dev file desktop-file-utils appstream man-db lintian bash-completion
 )
 

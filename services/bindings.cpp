@@ -7,6 +7,7 @@
 #include <mutex>
 #include <utility>
 
+#include "services/binding_not_made.h"
 #include "services/file_engine.h"
 #include "services/file_identity.h"
 #include "services/secret_tags.h"
@@ -67,21 +68,63 @@ bool any_valid_binding(ServiceContext& context, std::int64_t nowTicks) {
                      [nowTicks](const auto& entry) { return nowTicks < entry.second.expiry; });
 }
 
-void bind_folder(ServiceContext& context, std::string folder, std::string keypic, SecretText pin,
-                 std::int64_t expirySeconds) {
+namespace {
+
+// Makes the binding unless all bindings were ended since the request came
+// (`endsAtRequest`): a binding asked for before the desk was left must not
+// outlive that.
+void bind_folder_unless_ended(ServiceContext& context, std::string folder, std::string keypic, SecretText pin,
+                              std::int64_t expirySeconds, std::uint64_t endsAtRequest) {
   const std::int64_t expiry = expiry_ticks(expirySeconds);
-  publish_log(fmt::format("Creating binding for PIN {} valid until {} UTC", SecretMask, utc_text_with_ticks(expiry)));
   // The keys of the binding replaced go; those harvested for this one may stay.
   const auto keptShape = binding_pool_shape(context, BindingLookup{expiry, pin, keypic, folder, true});
-  std::lock_guard lock(context.bindingsLock);
-  context.keyCache.forget_folder(folder, keptShape);
-  context.bindings.insert_or_assign(std::move(folder), Binding{expiry, std::move(pin), std::move(keypic)});
+  bool made = false;
+  {
+    std::lock_guard lock(context.bindingsLock);
+    if (context.bindingEnds == endsAtRequest) {
+      context.keyCache.forget_folder(folder, keptShape);
+      context.bindings.insert_or_assign(std::move(folder), Binding{expiry, std::move(pin), keypic});
+      made = true;
+    }
+  }
+  if (made)
+    publish_log(fmt::format("Creating binding for PIN {} valid until {} UTC", SecretMask, utc_text_with_ticks(expiry)));
+  else
+    log_binding_not_made(keypic);
+}
+
+}  // namespace
+
+void bind_folder(ServiceContext& context, std::string folder, std::string keypic, SecretText pin,
+                 std::int64_t expirySeconds) {
+  bind_folder_unless_ended(context, std::move(folder), std::move(keypic), std::move(pin), expirySeconds,
+                           context.bindingEnds);
+}
+
+void log_binding_not_made(std::string_view keypic) {
+  publish_log(fmt::format("ERROR: No binding with {} was made: all bindings were ended meanwhile", keypic));
+}
+
+std::size_t end_all_bindings(ServiceContext& context, std::string_view reason) {
+  std::size_t ended = 0;
+  {
+    std::lock_guard lock(context.bindingsLock);
+    const std::int64_t now = ticks_since_1970(context.clock());
+    ended = static_cast<std::size_t>(std::count_if(context.bindings.begin(), context.bindings.end(),
+                                                   [now](const auto& entry) { return now < entry.second.expiry; }));
+    ++context.bindingEnds;
+    context.bindings.clear();  // the PINs are wiped as they go
+    context.keyCache.forget_all();
+  }
+  publish_log(fmt::format("Ended {} binding{}: {}", ended, ended == 1 ? "" : "s", reason));
+  return ended;
 }
 
 void bind_worker(std::stop_token stop, ServiceContext& context) {
   run_worker_loop(
       stop, context.subscriptions[BindSubscription].queue,
       [&context](RequestReader& reader) {
+        const std::uint64_t endsAtRequest = context.bindingEnds;
         std::string folder = reader.text();
         std::string keypic = reader.text();
         SecretText pin = reader.text();  // the received string is wiped
@@ -95,7 +138,8 @@ void bind_worker(std::stop_token stop, ServiceContext& context) {
           publish_log("ERROR: " + *weak);
           return;
         }
-        bind_folder(context, std::move(folder), std::move(keypic), std::move(pin), expirySeconds);
+        bind_folder_unless_ended(context, std::move(folder), std::move(keypic), std::move(pin), expirySeconds,
+                                 endsAtRequest);
       },
       log_failure_with("ERROR: "));
 }

@@ -68,6 +68,13 @@ bool any_valid_binding(ServiceContext& context, std::int64_t nowTicks);
 void bind_folder(ServiceContext& context, std::string folder, std::string keypic, SecretText pin,
                  std::int64_t expirySeconds);
 
+// Ends every binding at once, when the user leaves the desk or asks for it:
+// their PINs and every key kept for them are wiped, and a binding requested
+// before now but not yet made is not made. Logs "Ended <n> binding(s):
+// <reason>", n counting those that were still valid. Callable from any
+// thread; returns n.
+std::size_t end_all_bindings(ServiceContext& context, std::string_view reason);
+
 // The worker of "KeyPicBind*": each request is four events taken by
 // position, the folder, the keypic file name, the PIN (texts) and the
 // expiry in seconds (64-bit integer), and becomes one binding, unless the

@@ -134,6 +134,14 @@ void KeyCache::forget_folder(std::string_view folder, const std::optional<PoolSh
   harvested_.notify_all();
 }
 
+void KeyCache::forget_all() {
+  {
+    std::lock_guard lock(mutex_);
+    slots_.clear();
+  }
+  harvested_.notify_all();
+}
+
 void KeyCache::sweep(std::int64_t now) {
   std::vector<std::pair<Key, std::shared_ptr<const Entry>>> kept;
   {

@@ -47,6 +47,8 @@ class KeyCache {
   // Wipes the entries of a bound folder (its binding ended or was replaced),
   // but for the entry of the shape to keep.
   void forget_folder(std::string_view folder, const std::optional<PoolShape>& keep = std::nullopt);
+  // Wipes every entry (all bindings ended); a harvest under way is not kept.
+  void forget_all();
   // Wipes the entries whose binding has expired at `now` (ticks since 1970)
   // and those whose pictures changed or went.
   void sweep(std::int64_t now);

@@ -73,6 +73,9 @@ struct ServiceContext {
   // Bound folder text (byte-wise order) -> binding; used only under the lock.
   rms::RMsLock bindingsLock;
   std::map<std::string, Binding> bindings;
+  // How often all bindings were ended at once; a binding requested before
+  // the last such end is not made (see end_all_bindings).
+  std::atomic<std::uint64_t> bindingEnds{0};
   // The harvested keys of the bindings, wiped when a binding ends.
   KeyCache keyCache;
 

@@ -1,6 +1,7 @@
 // MorvaDrive: the drive's window.
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QString>
 #include <QtGlobal>
@@ -10,6 +11,7 @@
 
 #include "ui/window/guarded_application.h"
 #include "ui/window/home_folder.h"
+#include "ui/window/instance_service.h"
 #include "ui/window/product_name.h"
 #include "ui/window/start_folder.h"
 #include "ui/window/velt_app.h"
@@ -30,9 +32,21 @@ void print_text_without_display(int argc, char** argv) {
   }
 }
 
+// `morvadrive --end-bindings` talks to the running windows and needs no
+// window of its own, nor a display.
+bool asks_to_end_bindings(int argc, char** argv) {
+  for (int index = 1; index < argc; ++index)
+    if (std::string_view(argv[index]) == "--end-bindings") return true;
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (asks_to_end_bindings(argc, argv)) {
+    const QCoreApplication application(argc, argv);
+    return morva::end_bindings_of_running_windows();
+  }
   print_text_without_display(argc, argv);
   morva::GuardedApplication application(argc, argv);
   QApplication::setApplicationName("morvadrive");

@@ -200,6 +200,30 @@ TEST_F(BindWorkerTest, AnExpiryBeyondTheCalendarIsHeldToItsLastSecond) {
   EXPECT_EQ(binding->expiry, 253'402'300'799 * TicksPerSecond);
 }
 
+TEST_F(BindWorkerTest, EndingAllBindingsWipesEveryOneAndSaysWhy) {
+  start();
+  const std::string far = (home() / "far").string();
+  fs::create_directories(far);
+  request_binding(home().string(), "pic.png", "111111", 1'900'000'000);
+  request_binding(far, "pic.png", "222222", 1'900'000'000);
+  request_binding("/expired", "pic.png", "333333", 1'000'000'000);
+  ASSERT_TRUE(binding_with_pin("/expired", "333333"));
+
+  EXPECT_EQ(end_all_bindings(*context_, "the session was locked"), 2u);
+  EXPECT_TRUE(window_->wait_for_log_line("Ended 2 bindings: the session was locked"));
+  {
+    std::lock_guard lock(context_->bindingsLock);
+    EXPECT_TRUE(context_->bindings.empty());
+  }
+  EXPECT_FALSE(find_binding(*context_, far, true).found);
+  // Nothing left to end: said as well, so that a command always answers.
+  EXPECT_EQ(end_all_bindings(*context_, "asked for"), 0u);
+  EXPECT_TRUE(window_->wait_for_log_line("Ended 0 bindings: asked for"));
+  // A later binding is made as usual.
+  request_binding(far, "pic.png", "444444", 1'900'000'000);
+  EXPECT_TRUE(binding_with_pin(far, "444444"));
+}
+
 // Black and white halves: their lowxor keys look random, their product keys
 // take two byte values.
 TEST_F(DriveTest, APlainKeypicIsNeitherBoundNorUsedForEncryption) {

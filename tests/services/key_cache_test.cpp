@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(Changes, ChangeBetweenFilesTest,
                                            ChangeCase{"KeypicRewritten", Change::KeypicRewritten, true}),
                          [](const auto& row) { return std::string(row.param.name); });
 
-enum class Ending { BindingExpired, BindingReplaced, KeypicDeleted, ServicesStopped };
+enum class Ending { BindingExpired, BindingReplaced, KeypicDeleted, ServicesStopped, AllBindingsEnded };
 
 class KeptKeysWipedTest : public KeyCacheTest, public ::testing::WithParamInterface<Ending> {};
 
@@ -203,13 +203,14 @@ TEST_P(KeptKeysWipedTest, WhenTheirBindingOrKeypicEnds) {
       break;
     case Ending::KeypicDeleted: rms::publish("KeyPicDelete", keypic().string()); break;
     case Ending::ServicesStopped: stop_services(*context_); break;
+    case Ending::AllBindingsEnded: end_all_bindings(*context_, "the session was locked"); break;
   }
   EXPECT_TRUE(eventually([&] { return context_->keyCache.size() == 0; }, 5s));
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, KeptKeysWipedTest,
                          ::testing::Values(Ending::BindingExpired, Ending::BindingReplaced, Ending::KeypicDeleted,
-                                           Ending::ServicesStopped));
+                                           Ending::ServicesStopped, Ending::AllBindingsEnded));
 
 TEST(KeyCacheThreads, RequestsForOneEntryAtOnceWaitForOneHarvest) {
   TempDir dir;

@@ -181,6 +181,12 @@ class ContextMenus : public UiTest {
 
   std::string keypic_path(const std::string& name) const { return (folder_ / ".keypics" / name).string(); }
 
+  // A keypic menu's items: its own, then "End all bindings".
+  static Texts keypic_menu(Texts items) {
+    items.insert(items.end(), {"-", "End all bindings"});
+    return items;
+  }
+
   void show_window() {
     dialog().show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog()));
@@ -192,12 +198,13 @@ class ContextMenus : public UiTest {
 
 TEST_F(ContextMenus, KeypicMenusFollowTheClipboardAndTheSelection) {
   const Texts keypics = keypic_names();
-  EXPECT_EQ(lines(MenuPlace::KeypicArea), Texts{"Properties"});
-  const Texts forMany{"Add to Clipboard", "-", "Delete", "-", "Properties"};
+  EXPECT_EQ(lines(MenuPlace::KeypicArea), keypic_menu({"Properties"}));
+  const Texts forMany = keypic_menu({"Add to Clipboard", "-", "Delete", "-", "Properties"});
   EXPECT_EQ(lines(MenuPlace::KeypicRow), forMany) << "nothing selected";
   select_keypics({keypics[1]});
   EXPECT_EQ(lines(MenuPlace::KeypicRow),
-            (Texts{"PIN... (default)", "Entropy Explorer...", "Add to Clipboard", "-", "Delete", "-", "Properties"}));
+            keypic_menu(
+                {"PIN... (default)", "Entropy Explorer...", "Add to Clipboard", "-", "Delete", "-", "Properties"}));
 
   // Without a selection nothing is copied and no properties are shown.
   BusRecorder recorder;
@@ -212,14 +219,15 @@ TEST_F(ContextMenus, KeypicMenusFollowTheClipboardAndTheSelection) {
   EXPECT_EQ(event_texts(recorder, "KeyPicClipboard"), (Texts{"KeyPicClipboardCopy=" + keypic_path(keypics[0]),
                                                              "KeyPicClipboardCopy=" + keypic_path(keypics[1])}));
   ASSERT_TRUE(wait_until([&] { return keypic_clipboard_size(context()) == 2; })) << log_text();
-  EXPECT_EQ(lines(MenuPlace::KeypicArea), (Texts{"Paste from Clipboard", "-", "Clear Clipboard", "-", "Properties"}));
+  EXPECT_EQ(lines(MenuPlace::KeypicArea),
+            keypic_menu({"Paste from Clipboard", "-", "Clear Clipboard", "-", "Properties"}));
 
   dialog().OnMenuCommand(MenuPlace::KeypicArea, keypic_area::PasteFromClipboard);
   dialog().OnMenuCommand(MenuPlace::KeypicArea, keypic_area::ClearClipboard);
   EXPECT_EQ(event_texts(recorder, "KeyPicClipboard"),
             (Texts{"KeyPicClipboardPaste=" + folder_.string(), "KeyPicClipboardClear="}));
   ASSERT_TRUE(wait_until([&] { return keypic_clipboard_size(context()) == 0; })) << log_text();
-  EXPECT_EQ(lines(MenuPlace::KeypicArea), Texts{"Properties"});
+  EXPECT_EQ(lines(MenuPlace::KeypicArea), keypic_menu({"Properties"}));
 }
 
 TEST_F(ContextMenus, PinAndEntropyExplorerOpenOnTheSelectedKeypic) {
@@ -503,7 +511,7 @@ TEST_F(ContextMenus, MouseAndKeyboardRequestsAreHitTested) {
   ASSERT_FALSE(keypics.indexAt(keypics.viewport()->rect().center()).isValid());
   auto seen = answer_menu({});
   QTest::keyClick(&keypics, Qt::Key_F10, Qt::ShiftModifier);
-  EXPECT_EQ(*seen, Texts{"Properties"});
+  EXPECT_EQ(*seen, keypic_menu({"Properties"}));
 
   // From the keyboard: the current row's menu.
   files->setCurrentIndex(file_model().index(0, NameColumn));
@@ -552,7 +560,7 @@ TEST_F(ContextMenus, ARightClickShowsItsMenuOnReleaseSoThatTheRightButtonCanStil
   const auto seen = answer_menu({});
   QTest::mouseRelease(window, Qt::RightButton, {}, inWindow);
   EXPECT_TRUE(wait_until([&] { return !seen->empty(); }));
-  EXPECT_EQ(*seen, Texts{"Properties"});
+  EXPECT_EQ(*seen, keypic_menu({"Properties"}));
 
   EXPECT_FALSE(shows_a_window([&] {
     QTest::mousePress(window, Qt::RightButton, {}, inWindow);

@@ -95,12 +95,17 @@ TEST_F(StatusLine, TheBindingOfTheFolderShownCountsDownToNoBinding) {
   EXPECT_EQ(binding_shown(), "Bound to [.] with key.ppm for 10:00");
   advance(1s);
   EXPECT_EQ(binding_shown(), "Bound to [.] with key.ppm for 9:59");
+  advance(568s);
+  EXPECT_EQ(binding_shown(), "Bound to [.] with key.ppm for 0:31");
+  // The last 30 seconds say that it ends.
+  advance(1s);
+  EXPECT_EQ(binding_shown(), "Bound to [.] with key.ppm for 0:30 (ends soon: bind again to go on)");
   // A part of a second left still shows as a second.
-  advance(598s + 500ms);
-  EXPECT_EQ(binding_shown(), "Bound to [.] with key.ppm for 0:01");
+  advance(29s + 500ms);
+  EXPECT_EQ(binding_shown(), "Bound to [.] with key.ppm for 0:01 (ends soon: bind again to go on)");
   // A folder below is governed by the binding above it.
   fs::current_path(photos);
-  EXPECT_EQ(binding_shown(), "Bound to [.] with key.ppm for 0:01");
+  EXPECT_EQ(binding_shown(), "Bound to [.] with key.ppm for 0:01 (ends soon: bind again to go on)");
   bind_folder(context_, photos.string(), "moon.ppm", "246810", 1'714'568'400 + 1200);
   EXPECT_EQ(binding_shown(), "Bound to [photos] with moon.ppm for 10:01");
   advance(500ms);

@@ -43,6 +43,12 @@ class TestApplication {
     // What the window keeps between runs goes to this test's own folder and
     // starts from the defaults, never from the user's or another test's.
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(configFolder_.path()));
+    // The window listens on the session and system buses: never on the
+    // machine's own, only on the private ones of the tests that start them.
+    if (!qEnvironmentVariableIsSet("MORVA_PRIVATE_BUSES")) {
+      qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/morva-test-bus");
+      qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/morva-test-bus");
+    }
     application_ = std::make_unique<QApplication>(argc_, argv_);
     // Qt reads XDG_CONFIG_HOME once per process: later tests are pointed
     // at their own folder here.

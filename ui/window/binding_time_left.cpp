@@ -12,4 +12,8 @@ std::string time_left_text(std::int64_t expiry, std::int64_t nowTicks) {
   return fmt::format("{}:{:02}", secondsLeft / 60, secondsLeft % 60);
 }
 
+bool binding_ends_soon(std::int64_t expiry, std::int64_t nowTicks) {
+  return nowTicks < expiry && expiry - nowTicks <= 30 * Ticks::period::den;
+}
+
 }  // namespace morva

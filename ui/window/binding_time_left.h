@@ -12,4 +12,8 @@ namespace morva {
 // "0:01" to its last moment.
 std::string time_left_text(std::int64_t expiry, std::int64_t nowTicks);
 
+// Whether a binding valid at the time ends within 30 seconds: then the
+// window says so and offers to bind again.
+bool binding_ends_soon(std::int64_t expiry, std::int64_t nowTicks);
+
 }  // namespace morva

@@ -23,7 +23,11 @@ std::optional<fs::path> start_folder_argument(const QStringList& arguments) {
   // Taken by QApplication before the parser sees them; listed for --help only.
   parser.addOptions({{"style", "Widget style, such as Fusion.", "style"},
                      {"stylesheet", "Style sheet file for the widgets.", "file"},
-                     {"widgetcount", "Prints the number of widgets left at the end."}});
+                     {"widgetcount", "Prints the number of widgets left at the end."},
+                     // Answered before the window starts; listed here for --help.
+                     {"end-bindings",
+                      "Ends the bindings of the MorvaDrive windows running in this session, then exits: for scripts "
+                      "and lock hooks."}});
   parser.addPositionalArgument("FOLDER", "The drive folder to show at start; the home drive when none is given.",
                                "[FOLDER]");
   // --help lists Qt's own options (-platform, -style, ...) as well.

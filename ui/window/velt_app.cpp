@@ -1,5 +1,7 @@
 #include "ui/window/velt_app.h"
 
+#include <fmt/format.h>
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QMessageBox>
@@ -16,10 +18,14 @@
 #include "ui/files/drive_paths.h"
 #include "ui/files/private_temp_folder.h"
 #include "ui/views/desktop_icons.h"
+#include "ui/window/binding_end_watch.h"
+#include "ui/window/instance_service.h"
 #include "ui/window/kept_settings.h"
+#include "ui/window/leaving_desk_choice.h"
 #include "ui/window/main_window_bridge.h"
 #include "ui/window/product_name.h"
 #include "ui/window/reporting_failures.h"
+#include "ui/window/session_watch.h"
 #include "ui/window/start_folder.h"
 #include "ui/window/termination_signals.h"
 #include "ui/window/velt_dlg.h"
@@ -74,6 +80,18 @@ VeltApp::VeltApp(const std::filesystem::path& homeFolder, const std::optional<st
     endedBySignal_ = true;
     dialog_->closeWithoutAsking();
   });
+  watch_the_desk();
+}
+
+void VeltApp::watch_the_desk() {
+  sessionWatch_ = std::make_unique<SessionWatch>([this](const std::string& reason) {
+    if (kept_end_bindings_on_leaving())
+      dialog_->EndAllBindings(reason);
+    else
+      publish_log(fmt::format("Bindings kept although {}: ending them then is turned off", reason));
+  });
+  instanceService_ = std::make_unique<InstanceService>(
+      [this] { return static_cast<uint>(dialog_->EndAllBindings("asked for by morvadrive --end-bindings")); });
 }
 
 std::filesystem::path VeltApp::folder_to_show(const std::optional<std::filesystem::path>& startFolder) {
@@ -110,6 +128,10 @@ void VeltApp::return_handed_out_files() {
 }
 
 void VeltApp::shut_down() {
+  // Nothing from outside may reach the services as they stop.
+  instanceService_.reset();
+  sessionWatch_.reset();
+  dialog_->bindingEndWatch().stop();
   set_main_window(nullptr);
   stop_services(*context_);
   // A worker may be waiting in a call to the window right now; it can only

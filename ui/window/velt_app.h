@@ -2,7 +2,8 @@
 
 // The application: starts the drive services on the home folder, cleans up
 // the plaintext that a killed earlier run left, shows the main window on
-// it, and on the way out, also when a termination signal ends it, cleans
+// it, ends every binding when the user leaves the desk (unless the user
+// turned that off) or `morvadrive --end-bindings` asks, and on the way out, also when a termination signal ends it, cleans
 // up what this run handed out and stops the services before the window
 // goes.
 
@@ -12,7 +13,9 @@
 
 namespace morva {
 
+class InstanceService;
 class MainWindowBridge;
+class SessionWatch;
 class TerminationSignals;
 class VeltDlg;
 struct ServiceContext;
@@ -39,9 +42,11 @@ class VeltApp {
 
   ServiceContext& context() const { return *context_; }
   VeltDlg& dialog() const { return *dialog_; }
+  const SessionWatch& sessionWatch() const { return *sessionWatch_; }
 
  private:
   std::filesystem::path folder_to_show(const std::optional<std::filesystem::path>& startFolder);
+  void watch_the_desk();
   void return_handed_out_files();
   void shut_down();
 
@@ -51,6 +56,9 @@ class VeltApp {
   // Ends the program in order on a termination signal; handled until the
   // very end, so that a second signal also finds the way out open.
   std::unique_ptr<TerminationSignals> signals_;
+  // End the bindings from outside the window; they go before the services.
+  std::unique_ptr<SessionWatch> sessionWatch_;
+  std::unique_ptr<InstanceService> instanceService_;
 };
 
 }  // namespace morva

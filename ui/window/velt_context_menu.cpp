@@ -99,9 +99,16 @@ void VeltDlg::OnContextMenu(QWidget* window, const QPoint& screenPoint) {
 }
 
 std::unique_ptr<QMenu> VeltDlg::BuildContextMenu(MenuPlace place, QWidget* owner) {
+  // Ending the bindings is at hand where they are made.
+  const auto withEndAllBindings = [this](std::unique_ptr<QMenu> menu) {
+    menu->addSeparator();
+    menu->addAction(endAllBindingsAction);
+    return menu;
+  };
   switch (place) {
-    case MenuPlace::KeypicArea: return keypic_area_menu(owner, keypic_clipboard_size(context_));
-    case MenuPlace::KeypicRow: return keypic_row_menu(owner, keypicView_->selectedNames().size());
+    case MenuPlace::KeypicArea: return withEndAllBindings(keypic_area_menu(owner, keypic_clipboard_size(context_)));
+    case MenuPlace::KeypicRow:
+      return withEndAllBindings(keypic_row_menu(owner, keypicView_->selectedNames().size()));
     case MenuPlace::FileArea:
       return file_area_menu(owner, FileAreaState{fileView_->mode(), sortColumn, sortDescending[sortColumn] != 0,
                                                  context_.encryption, context_.harvestMode, keyPoolSize,

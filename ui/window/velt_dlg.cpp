@@ -26,6 +26,7 @@
 #include "ui/views/folder_tree.h"
 #include "ui/views/keypic_view.h"
 #include "ui/window/app_icon.h"
+#include "ui/window/binding_end_notice.h"
 #include "ui/window/binding_request.h"
 #include "ui/window/closing_question.h"
 #include "ui/window/log_pane.h"
@@ -94,6 +95,7 @@ VeltDlg::VeltDlg(ServiceContext& context, QWidget* parent) : QDialog(parent), co
   ConnectDragAndDrop();
   ConnectContextMenus();
   ConnectKeys();
+  ConnectBindingEnd();
   // There is no window menu to hold an About item: F1 opens the box.
   new QShortcut(QKeySequence(Qt::Key_F1), this, [this] { CAboutDlg(this).exec(); });
 }

@@ -28,6 +28,7 @@
 #include "ui/views/file_row.h"
 #include "ui/views/file_type_icons.h"
 
+class QAction;
 class QKeyEvent;
 class QMenu;
 class QPushButton;
@@ -36,6 +37,8 @@ class QTreeWidgetItem;
 
 namespace morva {
 
+class BindingEndNotice;
+class BindingEndWatch;
 class DialogUnits;
 class FileView;
 struct FileViewEntry;
@@ -87,6 +90,11 @@ class VeltDlg : public QDialog {
   // once its PIN and keypic open the encrypted files already in the folder
   // or the user says to bind anyway (see binding_check.h).
   void ShowBindingDialog(const std::string& keypicName);
+  // The same for a keypic of a folder other than the one shown.
+  void ShowBindingDialog(const std::string& keypicName, const std::string& folder);
+  // Ends every binding at once and wipes its keys, giving the reason in the
+  // log; says so in the status line at once. Returns how many were valid.
+  std::size_t EndAllBindings(const std::string& reason);
   // After something was refused for want of a binding: says so and offers
   // to bind a keypic of the folder shown (see binding_offer.h).
   void OfferBinding(const std::string& refusal);
@@ -131,6 +139,11 @@ class VeltDlg : public QDialog {
   FileView& fileView() const { return *fileView_; }
   LogPane& logPane() const { return *logPane_; }
   WorkStatusLine& statusLine() const { return *statusLine_; }
+  BindingEndNotice& bindingEndNotice() const { return *bindingEndNotice_; }
+  BindingEndWatch& bindingEndWatch() const { return *bindingEndWatch_; }
+
+  // "End all bindings" (Ctrl+Shift+L), for the window's menus.
+  QAction* endAllBindingsAction = nullptr;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -149,6 +162,7 @@ class VeltDlg : public QDialog {
   void ConnectDragAndDrop();
   void OnLvnBeginXDragFileView(const std::filesystem::path& base, bool decrypt);
   void ConnectContextMenus();
+  void ConnectBindingEnd();
   void OnKeypicAreaCommand(int command);
   void OnKeypicRowCommand(int command);
   void OnFileAreaCommand(int command);
@@ -175,6 +189,9 @@ class VeltDlg : public QDialog {
   // views, and above the log pane.
   std::array<QSplitter*, 3> splitters_{};
   bool askBeforeClosing_ = true;
+  // Tells of the binding shown that it is about to end.
+  std::unique_ptr<BindingEndNotice> bindingEndNotice_;
+  BindingEndWatch* bindingEndWatch_ = nullptr;
 };
 
 }  // namespace morva

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "services/binding_not_made.h"
 #include "services/bindings.h"
 #include "services/service_context.h"
 #include "services/service_log.h"
@@ -27,8 +28,11 @@
 namespace morva {
 
 void VeltDlg::ShowBindingDialog(const std::string& keypicName) {
+  reporting_failures([&] { ShowBindingDialog(keypicName, std::filesystem::current_path().string()); });
+}
+
+void VeltDlg::ShowBindingDialog(const std::string& keypicName, const std::string& folder) {
   reporting_failures([&] {
-    const std::string folder = std::filesystem::current_path().string();
     for (;;) {
       veltBindDlg dialog(this, context_, *keypicView_, keypicName);
       if (dialog.exec() != QDialog::Accepted) return;
@@ -39,12 +43,19 @@ void VeltDlg::ShowBindingDialog(const std::string& keypicName) {
         QMessageBox::warning(this, ProductName, PinRule);
         continue;
       }
+      // Bindings that end during the check below take this one with them.
+      const std::uint64_t endsBefore = context_.bindingEnds;
       const std::int64_t expirySeconds = binding_expiry(ticks_since_1970(context_.clock()), dialog.durationChoice);
       // The check harvests under the binding's own expiry, so that the bind
       // worker finds the keys kept.
       const BindingLookup candidate{expiry_ticks(expirySeconds), dialog.pinText, keypicName, folder, true};
       switch (confirm_binding(this, context_, candidate)) {
-        case BindingAnswer::Bind: publish_binding(folder, keypicName, dialog.pinText.view(), expirySeconds); return;
+        case BindingAnswer::Bind:
+          if (context_.bindingEnds != endsBefore)
+            log_binding_not_made(keypicName);
+          else
+            publish_binding(folder, keypicName, dialog.pinText.view(), expirySeconds);
+          return;
         case BindingAnswer::GiveUp: return;
         case BindingAnswer::GoBack: break;
       }

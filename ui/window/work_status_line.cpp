@@ -82,8 +82,9 @@ std::string work_text(const WorkCounts& counts) {
 
 std::string binding_text(const BindingLookup& binding, std::int64_t nowTicks, const std::filesystem::path& home) {
   if (!binding.found || binding.expiry <= nowTicks) return "No binding";
-  return fmt::format("Bound to [{}] with {} for {}", relative_to_home(binding.folder, home).string(), binding.keypic,
-                     time_left_text(binding.expiry, nowTicks));
+  return fmt::format("Bound to [{}] with {} for {}{}", relative_to_home(binding.folder, home).string(), binding.keypic,
+                     time_left_text(binding.expiry, nowTicks),
+                     binding_ends_soon(binding.expiry, nowTicks) ? " (ends soon: bind again to go on)" : "");
 }
 
 WorkStatusLine::WorkStatusLine(ServiceContext& context, QWidget* parent)
