@@ -10,6 +10,7 @@
 #include <string>
 
 #include "services/bindings.h"
+#include "services/folder_key_check.h"
 #include "services/service_context.h"
 #include "services/service_log.h"
 #include "services/utc_text.h"
@@ -29,8 +30,10 @@ namespace morva {
 void VeltDlg::ShowBindingDialog(const std::string& keypicName) {
   reporting_failures([&] {
     const std::string folder = std::filesystem::current_path().string();
+    // With no file to check it against, a mistyped PIN would go unnoticed.
+    const PinEntry entry = smallest_encrypted_file(folder) ? PinEntry::Once : PinEntry::Twice;
     for (;;) {
-      veltBindDlg dialog(this, context_, *keypicView_, keypicName);
+      veltBindDlg dialog(this, context_, *keypicView_, keypicName, entry);
       if (dialog.exec() != QDialog::Accepted) return;
       if (const std::optional<std::string> refusal = pin_refusal(dialog.pinText.view())) {
         publish_log(*refusal);
