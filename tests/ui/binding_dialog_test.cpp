@@ -354,7 +354,7 @@ TEST_F(BindingCheck, AFolderWithEncryptedFilesAsksForThePinOnceWithItsRule) {
   QString hint;
   when_modal([&](QWidget* binding) {
     confirmAsked = binding->findChild<QLineEdit*>("pinConfirmEdit") != nullptr;
-    hint = binding->findChild<QLabel*>("pinHint")->text();
+    if (auto* rule = binding->findChild<QLabel*>("pinHint")) hint = rule->text();
     qobject_cast<QDialog*>(binding)->reject();
   });
   dialog().ShowBindingDialog("noise.ppm");
