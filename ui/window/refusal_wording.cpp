@@ -6,6 +6,9 @@ namespace morva {
 
 namespace {
 
+// The refusals of pictures brought in as keypics, together.
+const char* const KeypicsNotAdded = "%1 pictures were not added as keypics";
+
 QString quoted_name(const std::filesystem::path& subject) {
   const std::filesystem::path name = subject.filename().empty() ? subject : subject.filename();
   return QString("\u201c%1\u201d").arg(QString::fromStdString(name.string()));
@@ -34,19 +37,19 @@ RefusalWording word_refusal(const Refusal& refusal) {
               QString("%1 was not added as a keypic: it has %2. Use a picture with more pixels, or harvest fewer "
                       "keys (Expert settings).")
                   .arg(name, reason),
-              "%1 pictures were not added as keypics", detail, MessageLevel::Warning};
+              KeypicsNotAdded, detail, MessageLevel::Warning};
     case RefusalKind::KeypicNotPicture:
       return {"keypic",
               QString("%1 was not added as a keypic: it is not a picture that can be read (%2); it may be cut short "
                       "or damaged. Use a complete picture file.")
                   .arg(name, reason),
-              "%1 pictures were not added as keypics", detail, MessageLevel::Warning};
+              KeypicsNotAdded, detail, MessageLevel::Warning};
     case RefusalKind::KeypicUnreadable:
       return {"keypic",
               QString("%1 could not be read as a keypic (%2). Check that you may read it and that no other "
                       "program is still writing it, then press F5.")
                   .arg(name, reason),
-              "%1 pictures were not added as keypics", detail, MessageLevel::Warning};
+              KeypicsNotAdded, detail, MessageLevel::Warning};
     case RefusalKind::NotEncrypted:
       return {"encrypt",
               QString("%1 could not be encrypted: %2. Check that the folder may be written to and has room, then "
