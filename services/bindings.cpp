@@ -10,6 +10,7 @@
 #include "services/binding_not_made.h"
 #include "services/file_engine.h"
 #include "services/file_identity.h"
+#include "services/main_window.h"
 #include "services/secret_tags.h"
 #include "services/service_context.h"
 #include "services/service_log.h"
@@ -136,6 +137,7 @@ void bind_worker(std::stop_token stop, ServiceContext& context) {
         // Keys from a keypic without detail are keys that anyone can reproduce.
         if (const auto weak = weak_keypic_message(context, binding)) {
           publish_log("ERROR: " + *weak);
+          report_refusal({RefusalKind::NotBound, keypic, *weak, std::nullopt});
           return;
         }
         bind_folder_unless_ended(context, std::move(folder), std::move(keypic), std::move(pin), expirySeconds,

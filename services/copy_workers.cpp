@@ -32,14 +32,17 @@ bool expand_copy(ServiceContext& context, std::stop_token stop, const DroppedEnt
                  const std::string& destination) {
   require_no_link_out_of_drive(context, source, "nothing copied");
   if (checked::is_folder(source)) {
-    if (holds_only_encrypted(context, source))
+    if (holds_only_encrypted(context, source)) {
       fan_out_folder(context, stop, entry, source, destination, CopyTags);
-    else
+    } else {
       publish_log(fmt::format("ERROR: folder '{}' NOT previously encrypted by MorvaDrive!", source));
+      report_refusal({RefusalKind::NotCopied, source, "it holds files not encrypted by MorvaDrive", std::nullopt});
+    }
   } else if (looks_encrypted(source)) {
     hand_on_file(context, entry.generation, CopyTags, source, destination);
   } else {
     publish_log(fmt::format("ERROR: file '{}' NOT previously encrypted by MorvaDrive!", source));
+    report_refusal({RefusalKind::NotCopied, source, "it was not encrypted by MorvaDrive", std::nullopt});
     return false;
   }
   return true;
@@ -75,6 +78,7 @@ bool copy_file(const ServiceContext& context, const std::string& source, const s
     return true;
   } catch (const std::exception& error) {
     publish_log("ERROR: VELT exception:" + std::string(error.what()));
+    report_refusal({RefusalKind::NotCopied, source, error.what(), std::nullopt});
   }
   return false;
 }

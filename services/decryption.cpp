@@ -14,6 +14,7 @@
 #include "services/encrypted_files.h"
 #include "services/file_engine.h"
 #include "services/file_identity.h"
+#include "services/main_window.h"
 #include "services/service_log.h"
 #include "services/source_file.h"
 
@@ -76,6 +77,7 @@ bool decrypt_file(ServiceContext& context, const std::string& source, KeyEngine&
     throw;
   } catch (const std::exception& error) {
     publish_log("QuorVane decrypt exception:" + std::string(error.what()));
+    report_refusal({RefusalKind::NotDecrypted, source, error.what(), std::nullopt});
     // The engine says the same of a file that was never encrypted.
     if (std::string_view(error.what()) == kTagMismatchMessage && looks_encrypted(source))
       why = DecryptFailure::KeysDoNotFit;

@@ -59,6 +59,7 @@ bool encrypt_with_binding(ServiceContext& context, const BindingLookup& binding,
   const fs::path sourcePath(source);
   if (same_existing_file_object(sourcePath, output)) {
     publish_log(fmt::format("ERROR: '{}' is already in the drive; not encrypted over itself", source));
+    report_refusal({RefusalKind::NotEncrypted, sourcePath, "it is already in the drive", std::nullopt});
     return false;
   }
   const auto arguments = file_operation_arguments(FileDirection::Encrypt, binding, context, source, output.string());
@@ -98,6 +99,7 @@ bool encrypt_into(ServiceContext& context, const std::string& source, const std:
     throw;
   } catch (const std::exception& error) {
     publish_log("QuorVane encrypt exception:" + std::string(error.what()));
+    report_refusal({RefusalKind::NotEncrypted, source, error.what(), std::nullopt});
   }
   return false;
 }

@@ -125,6 +125,7 @@ bool plain_folder_name(const std::string& name) {
 void create_folder(const ServiceContext& context, const std::string& parent, const std::string& name) {
   if (!plain_folder_name(name)) {
     publish_log(fmt::format("ERROR: illegal folder name '{}'", name));
+    report_refusal({RefusalKind::FolderNotMade, name, "the name is not allowed", std::nullopt});
     return;
   }
   const fs::path folder = fs::path(parent) / name;

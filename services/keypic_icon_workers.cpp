@@ -58,8 +58,10 @@ bool store_copy_of(const std::string& keypic, const std::string& picture) {
 // big for the memory): only a dropped file that was read and cannot serve
 // (no picture at all, or too few pixels for the keys harvested now) has its
 // copy removed again.
+// A picture that the user brought in is also refused where they look.
 void reject_keypic(const std::string& picturePath, const std::string& folder, imaging::DecodeResult result,
-                   const std::string& problem) {
+                   const std::string& problem, const Refusal& refusal) {
+  if (!lies_in_keypic_store(picturePath)) report_refusal(refusal);
   const std::string keypic = store_entry(folder, picturePath);
   if (result == imaging::DecodeResult::Unreadable || lies_in_keypic_store(picturePath) ||
       !store_copy_of(keypic, picturePath)) {
@@ -74,15 +76,20 @@ void decode_keypic(ServiceContext& context, const std::string& picturePath, cons
   auto picture = std::make_unique<PixelImage>();
   const imaging::DecodeResult result = picture->loadTellingWhy(picturePath);
   if (result != imaging::DecodeResult::Decoded) {
-    const char* problem = result == imaging::DecodeResult::Unreadable ? "could not be read" : "is not a picture";
-    return reject_keypic(picturePath, folder, result, fmt::format("{} ({})", problem, picture->loadFailure));
+    const bool unreadable = result == imaging::DecodeResult::Unreadable;
+    const char* problem = unreadable ? "could not be read" : "is not a picture";
+    const Refusal refusal{unreadable ? RefusalKind::KeypicUnreadable : RefusalKind::KeypicNotPicture, picturePath,
+                          picture->loadFailure, std::nullopt};
+    return reject_keypic(picturePath, folder, result, fmt::format("{} ({})", problem, picture->loadFailure), refusal);
   }
   // A picture brought in from outside the stores is refused at once when it
   // cannot give the keys the file operations harvest now, not at the first
   // encryption; keypics already in a store are left to the operations.
   if (!lies_in_keypic_store(picturePath)) {
     if (const auto tooSmall = too_few_pixels(context, picture->pixelCount))
-      return reject_keypic(picturePath, folder, result, "has " + *tooSmall);
+      return reject_keypic(picturePath, folder, result, "has " + *tooSmall,
+                           Refusal{RefusalKind::KeypicTooSmall, picturePath, *tooSmall,
+                                   fitting_key_pool_size(context, picture->pixelCount)});
   }
   const std::int64_t handle = context.pictureHandles.hand_over(std::move(picture));
   publish_with_handle(context.pictureHandles, handle,

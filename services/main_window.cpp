@@ -31,6 +31,8 @@ void MainWindowOperations::RemoveFileItems(const std::vector<std::filesystem::pa
 
 std::optional<ConflictAnswer> MainWindowOperations::AskNameConflict(const NameConflict&) { return std::nullopt; }
 
+void MainWindowOperations::ReportRefusal(const Refusal&) {}
+
 void set_main_window(std::shared_ptr<MainWindowOperations> window) {
   std::shared_ptr<MainWindowOperations> previous;
   {
@@ -43,6 +45,10 @@ void set_main_window(std::shared_ptr<MainWindowOperations> window) {
 std::shared_ptr<MainWindowOperations> main_window() {
   std::lock_guard lock(windowMutex);
   return currentWindow;
+}
+
+void report_refusal(const Refusal& refusal) {
+  if (const auto window = main_window()) window->ReportRefusal(refusal);
 }
 
 }  // namespace morva

@@ -65,6 +65,27 @@ struct ConflictAnswer {
   bool applyToAll = false;
 };
 
+// What the user asked for and the services refused; the window words it.
+enum class RefusalKind {
+  KeypicTooSmall,    // a picture brought in as keypic, with too few pixels
+  KeypicNotPicture,  // a picture brought in as keypic that does not decode
+  KeypicUnreadable,  // a picture brought in as keypic that cannot be read
+  NotEncrypted,      // a file that went into the drive
+  NotDecrypted,      // a drive file opened, dragged or copied out
+  NotCopied,         // a stored file copied into the drive as it is
+  NotBound,          // a binding the bind worker refused
+  FolderNotMade,     // a new folder
+};
+
+struct Refusal {
+  RefusalKind kind = RefusalKind::NotEncrypted;
+  std::filesystem::path subject;  // the file, picture or folder concerned
+  std::string reason;             // the facts, as the log gives them
+  // For KeypicTooSmall: the keys to harvest that the picture gives (0 for
+  // all it allows), when it gives any.
+  std::optional<std::int32_t> fittingKeyPoolSize;
+};
+
 class MainWindowOperations {
  public:
   virtual ~MainWindowOperations() = default;
@@ -125,6 +146,10 @@ class MainWindowOperations {
   // scrolls the pane to it. Only the event log calls it, and publish_log
   // for a message that finds no room in the bus (service_log.h).
   virtual void AppendLogLine(const std::string& line) = 0;
+
+  // Tells the user, where they look, what was refused and what they can do;
+  // the log has its own line already. The default tells no one.
+  virtual void ReportRefusal(const Refusal& refusal);
 };
 
 // Installs the process-wide main window; nullptr removes it. A worker that
@@ -134,5 +159,8 @@ void set_main_window(std::shared_ptr<MainWindowOperations> window);
 
 // The process-wide main window, or nullptr when there is none.
 std::shared_ptr<MainWindowOperations> main_window();
+
+// ReportRefusal on the main window, when there is one.
+void report_refusal(const Refusal& refusal);
 
 }  // namespace morva

@@ -1,9 +1,11 @@
 #include <gmock/gmock.h>
 
 #include <future>
+#include <optional>
 
 #include "drive_fixture.h"
 #include "permission_checks.h"
+#include "services/keypic_pixel_supply.h"
 #include "services/service_context.h"
 #include "services/settings.h"
 
@@ -122,6 +124,22 @@ TEST_F(DriveTest, AKeypicInAStoreStaysWhateverKeepsItFromBeingShown) {
     EXPECT_TRUE(eventually([&] { return fs::exists(keypic); })) << keypic;
   EXPECT_EQ(log_count("tag=KeyPicDelete"), 0u);
   fs::permissions(locked, fs::perms::owner_all);
+}
+
+// The keys offered for a picture too small for those asked: the most of the
+// counts the Expert settings offer that it gives, else all it gives.
+TEST(FittingKeyPoolSize, IsTheLargestCountThePictureGivesOrAllOfThem) {
+  ServiceContext context;
+  context.harvestMode = 0;  // lowxor: a key for every 1536 pixels
+  const struct {
+    std::uint64_t pixels;
+    std::optional<std::int32_t> fitting;
+  } cases[] = {
+      {1536 * 5000, 4096}, {1536 * 3000, 2048}, {1536 * 1100, 1024},
+      {1024 * 768, 0},  // a 1024 x 768 photo: 512 keys
+      {16 * 16, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fitting_key_pool_size(context, c.pixels), c.fitting) << c.pixels;
 }
 
 // A picture that cannot give the keys the file operations harvest is refused

@@ -57,6 +57,15 @@ TEST(BindingRequest, ExpiresAfterTheChosenMinutesTruncatedToTheSecond) {
   EXPECT_EQ(binding_expiry(now, 7), 1'714'568'400 + 59 * 60);
 }
 
+// Types the PIN into the binding dialog, and again into its confirm box
+// when it asks twice, and presses Enter.
+void enter_pin(QWidget* binding, const QString& pin) {
+  auto* pinEdit = binding->findChild<QLineEdit*>("pinEdit");
+  QTest::keyClicks(pinEdit, pin);
+  if (auto* confirm = binding->findChild<QLineEdit*>("pinConfirmEdit")) QTest::keyClicks(confirm, pin);
+  QTest::keyClick(pinEdit, Qt::Key_Return);
+}
+
 class BindingDialog : public UiTest {
  protected:
   // Few keys, which the small keypics of these tests give.
@@ -85,9 +94,7 @@ class BindingDialog : public UiTest {
         return;
       }
       modal->findChild<QRadioButton*>(QString("duration%1").arg(choice))->click();
-      auto* pinEdit = modal->findChild<QLineEdit*>("pinEdit");
-      QTest::keyClicks(pinEdit, QString::fromStdString(*pin));
-      QTest::keyClick(pinEdit, Qt::Key_Return);
+      enter_pin(modal, QString::fromStdString(*pin));
     });
     dialog().ShowBindingDialog("sky.ppm");
   }
@@ -106,7 +113,8 @@ TEST_F(BindingDialog, ShowsTheKeypicAndTakesThePinWithTwoMinutesOnEnter) {
 
   // The thumbnail's top edge is 64 pixels above the icon area's bottom.
   const DialogUnits units(bindDialog.font());
-  EXPECT_EQ(bindDialog.iconTop, units.y(110) - 64);
+  // The PIN's rule under its box moves the icon area 6 units down.
+  EXPECT_EQ(bindDialog.iconTop, units.y(116) - 64);
   EXPECT_EQ(bindDialog.iconLeft, units.x(9) + 6 + (units.x(90) - units.x(9) - 128) / 2);
 
   bindDialog.show();
@@ -206,6 +214,39 @@ TEST_F(BindingDialog, AnAcceptedPinBecomesTheFourBindingEvents) {
   EXPECT_EQ(log_text().find("654321"), std::string::npos);
 }
 
+TEST_F(BindingDialog, WithNothingToCheckThePinAgainstItIsAskedTwice) {
+  // No encrypted file in the folder: a typo would go unnoticed.
+  start_with_keypic();
+  writeNoisyPpm(home() / ".keypics" / "sky.ppm", 256, 128);
+  BusRecorder recorder;
+  std::vector<QString> hints;
+  when_modal([&hints](QWidget* binding) {
+    auto* pinEdit = binding->findChild<QLineEdit*>("pinEdit");
+    auto* confirm = binding->findChild<QLineEdit*>("pinConfirmEdit");
+    auto* hint = binding->findChild<QLabel*>("pinHint");
+    ASSERT_TRUE(confirm && hint);
+    hints.push_back(hint->text());
+    // Enter after the first PIN goes on to the confirm box.
+    QTest::keyClicks(pinEdit, "123456");
+    QTest::keyClick(pinEdit, Qt::Key_Return);
+    EXPECT_TRUE(binding->isVisible());
+    EXPECT_EQ(binding->focusWidget(), confirm);
+    // A mistyped confirmation is said under the boxes, and the dialog stays.
+    QTest::keyClicks(confirm, "123465");
+    QTest::keyClick(confirm, Qt::Key_Return);
+    EXPECT_TRUE(binding->isVisible());
+    hints.push_back(hint->text());
+    EXPECT_TRUE(confirm->text().isEmpty());
+    QTest::keyClicks(confirm, "123456");
+    QTest::keyClick(confirm, Qt::Key_Return);
+  });
+  dialog().ShowBindingDialog("sky.ppm");
+  EXPECT_EQ(hints, (std::vector<QString>{PinRuleHint, PinsDifferText}));
+  const std::vector<BusEvent> pins = recorder.take("KeyPicBind3");
+  ASSERT_EQ(pins.size(), 1u);
+  EXPECT_EQ(std::get<std::string>(pins[0].value), "123456");
+}
+
 TEST_F(BindingDialog, ARefusedPinOrCancelBindsNothing) {
   start_with_keypic();
   BusRecorder recorder;
@@ -243,8 +284,7 @@ TEST_F(BindingDialog, DoubleClickBindsTheFirstSelectedKeypic) {
   keypics.item(1)->setSelected(true);
   when_modal([](QWidget* modal) {
     EXPECT_EQ(modal->findChild<QLineEdit*>("keypicEdit")->text(), "moon.ppm");
-    QTest::keyClicks(modal->findChild<QLineEdit*>("pinEdit"), "000000");
-    QTest::keyClick(modal->findChild<QLineEdit*>("pinEdit"), Qt::Key_Return);
+    enter_pin(modal, "000000");
   });
   emit keypics.itemDoubleClicked(keypics.item(1));
   const std::vector<BusEvent> events = recorder.take("KeyPicBind2");
@@ -270,8 +310,7 @@ class BindingCheck : public BindingDialog {
   static void type_pin(const QString& pin, const std::function<void()>& then = {}) {
     on_next_modal<veltBindDlg>([pin, then](veltBindDlg* binding) {
       if (then) then();
-      QTest::keyClicks(binding->findChild<QLineEdit*>("pinEdit"), pin);
-      QTest::keyClick(binding->findChild<QLineEdit*>("pinEdit"), Qt::Key_Return);
+      enter_pin(binding, pin);
     });
   }
 
@@ -306,6 +345,21 @@ TEST_F(BindingCheck, APinThatDoesNotOpenTheFolderFilesIsWarnedOf) {
            [&] { on_next_modal<QMessageBox>([&](QMessageBox* warning) { click_button(warning, "Bind anyway"); }); });
   dialog().ShowBindingDialog("noise.ppm");
   EXPECT_EQ(bound_pins(recorder), std::vector<std::string>{"333333"});
+}
+
+TEST_F(BindingCheck, AFolderWithEncryptedFilesAsksForThePinOnceWithItsRule) {
+  start_with_keypic();
+  encrypt_file_under("111111");
+  bool confirmAsked = true;
+  QString hint;
+  when_modal([&](QWidget* binding) {
+    confirmAsked = binding->findChild<QLineEdit*>("pinConfirmEdit") != nullptr;
+    if (auto* rule = binding->findChild<QLabel*>("pinHint")) hint = rule->text();
+    qobject_cast<QDialog*>(binding)->reject();
+  });
+  dialog().ShowBindingDialog("noise.ppm");
+  EXPECT_FALSE(confirmAsked);
+  EXPECT_EQ(hint, PinRuleHint);
 }
 
 TEST_F(BindingCheck, AKeypicTooSmallForTheKeysIsRefusedWithItsReason) {
@@ -371,7 +425,7 @@ TEST_F(BindingCheck, ATooPlainKeypicIsRefusedInABoxThatNamesTheBindingThatHolds)
   EXPECT_TRUE(recorder.take("KeyPicBind").empty());
   EXPECT_TRUE(wait_for_log("ERROR: 'sky.ppm' was not bound: The keypic is too plain to give keys"));
   dialog().statusLine().refresh();
-  EXPECT_EQ(dialog().statusLine().bindingLabel().text().toStdString().rfind("Bound to [.] with noise.ppm for ", 0), 0u)
+  EXPECT_NE(dialog().statusLine().bindingLabel().text().toStdString().find("\u201d with noise.ppm, "), std::string::npos)
       << dialog().statusLine().bindingLabel().text().toStdString();
 }
 

@@ -2,6 +2,8 @@
 // folder shown counting down on the services' clock.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <QLabel>
 #include <atomic>
 #include <chrono>
@@ -89,25 +91,32 @@ class StatusLine : public UiTest {
 
 TEST_F(StatusLine, TheBindingOfTheFolderShownCountsDownToNoBinding) {
   EXPECT_EQ(binding_shown(), "No binding");
+  // The top folder by its name, a folder below by its path from there.
+  const auto bound = [](const std::string& folder, const char* keypic, const char* left) {
+    return fmt::format("Bound: folder \u201c{}\u201d with {}, {} left", folder, keypic, left);
+  };
+  const std::string top = fs::path(home()).filename().string();
+  ASSERT_FALSE(top.empty());
   const fs::path photos = fs::current_path() / "photos";
   fs::create_directories(photos / ".keypics");
   bind_folder(context_, fs::current_path().string(), "key.ppm", "246810", 1'714'568'400 + 600);
-  EXPECT_EQ(binding_shown(), "Bound to [.] with key.ppm for 10:00");
+  EXPECT_EQ(binding_shown(), bound(top, "key.ppm", "10:00"));
   advance(1s);
-  EXPECT_EQ(binding_shown(), "Bound to [.] with key.ppm for 9:59");
+  EXPECT_EQ(binding_shown(), bound(top, "key.ppm", "9:59"));
   advance(568s);
-  EXPECT_EQ(binding_shown(), "Bound to [.] with key.ppm for 0:31");
+  EXPECT_EQ(binding_shown(), bound(top, "key.ppm", "0:31"));
   // The last 30 seconds say that it ends.
+  const std::string endsSoon = " (ends soon: bind again to go on)";
   advance(1s);
-  EXPECT_EQ(binding_shown(), "Bound to [.] with key.ppm for 0:30 (ends soon: bind again to go on)");
+  EXPECT_EQ(binding_shown(), bound(top, "key.ppm", "0:30") + endsSoon);
   // A part of a second left still shows as a second.
   advance(29s + 500ms);
-  EXPECT_EQ(binding_shown(), "Bound to [.] with key.ppm for 0:01 (ends soon: bind again to go on)");
+  EXPECT_EQ(binding_shown(), bound(top, "key.ppm", "0:01") + endsSoon);
   // A folder below is governed by the binding above it.
   fs::current_path(photos);
-  EXPECT_EQ(binding_shown(), "Bound to [.] with key.ppm for 0:01 (ends soon: bind again to go on)");
+  EXPECT_EQ(binding_shown(), bound(top, "key.ppm", "0:01") + endsSoon);
   bind_folder(context_, photos.string(), "moon.ppm", "246810", 1'714'568'400 + 1200);
-  EXPECT_EQ(binding_shown(), "Bound to [photos] with moon.ppm for 10:01");
+  EXPECT_EQ(binding_shown(), bound("photos", "moon.ppm", "10:01"));
   advance(500ms);
   fs::current_path(home());
   EXPECT_EQ(binding_shown(), "No binding");

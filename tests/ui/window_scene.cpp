@@ -73,6 +73,8 @@ int main(int argc, char** argv) {
     binding->findChild<QRadioButton*>("duration1")->click();
     auto* pin = binding->findChild<QLineEdit*>("pinEdit");
     QTest::keyClicks(pin, Pin);
+    // A folder without encrypted files asks for the PIN twice.
+    if (auto* confirm = binding->findChild<QLineEdit*>("pinConfirmEdit")) QTest::keyClicks(confirm, Pin);
     QTest::keyClick(pin, Qt::Key_Return);
   });
   const std::string keypic = dialog.keypicView().item(0)->text().toStdString();

@@ -26,8 +26,8 @@ PinEdit* add_keypic_and_pin_edits(QWidget& dialog, const DialogUnits& units, con
   return pinEdit;
 }
 
-QPoint dialog_keypic_icon_position(const DialogUnits& units) {
-  const int left = units.x(9), right = units.x(90), bottom = units.y(110);
+QPoint dialog_keypic_icon_position(const DialogUnits& units, int down) {
+  const int left = units.x(9), right = units.x(90), bottom = units.y(110 + down);
   return QPoint(left + (right - left - IconSize) / 2 + 6, bottom - IconSize / 2);
 }
 

@@ -22,7 +22,8 @@ PinEdit* add_keypic_and_pin_edits(QWidget& dialog, const DialogUnits& units, con
                                   int left = 14);
 
 // Top-left pixel of the 128 x 128 thumbnail: centred across the area and six
-// pixels to the right, its top edge 64 pixels above the area's bottom.
-QPoint dialog_keypic_icon_position(const DialogUnits& units);
+// pixels to the right, its top edge 64 pixels above the area's bottom. The
+// area lies `down` dialog units lower in a dialog with more rows above it.
+QPoint dialog_keypic_icon_position(const DialogUnits& units, int down = 0);
 
 }  // namespace morva

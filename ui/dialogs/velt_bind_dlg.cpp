@@ -25,36 +25,51 @@ QLabel* right_aligned_label(const QString& text, QWidget* parent) {
 
 }  // namespace
 
-veltBindDlg::veltBindDlg(QWidget* parent, ServiceContext& context, const KeypicView& keypics, std::string name)
+veltBindDlg::veltBindDlg(QWidget* parent, ServiceContext& context, const KeypicView& keypics, std::string name,
+                         PinEntry entry)
     : QDialog(parent), keypicName(std::move(name)), keypics_(keypics) {
   setWindowTitle("Establish PIN / keypic binding");
   setFont(dialog_font());
   const DialogUnits units(font());
-  setFixedSize(units.x(310), units.y(190));
+  // The rule, and the confirm box when there is one, push the rest down.
+  const bool twice = entry == PinEntry::Twice;
+  const int hintTop = twice ? 73 : 53;
+  const int down = twice ? 24 : 6;
+  setFixedSize(units.x(310), units.y(190 + down));
 
   // Created in tab order. The labels stand left of their edit boxes.
   auto* ok = new QPushButton("OK", this);
-  ok->setGeometry(units.rect(199, 174, 50, 14));
+  ok->setGeometry(units.rect(199, 174 + down, 50, 14));
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &veltBindDlg::accept);
   auto* cancel = new QPushButton("Cancel", this);
-  cancel->setGeometry(units.rect(254, 174, 50, 14));
+  cancel->setGeometry(units.rect(254, 174 + down, 50, 14));
   connect(cancel, &QPushButton::clicked, this, &veltBindDlg::reject);
   right_aligned_label("Keypic", this)->setGeometry(units.rect(14, 17, 36, 8));
   right_aligned_label("PIN", this)->setGeometry(units.rect(14, 39, 36, 8));
   pinEdit_ = add_keypic_and_pin_edits(*this, units, keypicName, 54);
-  (new QGroupBox("PIN expiration time", this))->setGeometry(units.rect(102, 59, 192, 90));
+  if (twice) {
+    right_aligned_label("Confirm", this)->setGeometry(units.rect(14, 59, 36, 8));
+    confirmEdit_ = new PinEdit(this);
+    confirmEdit_->setObjectName("pinConfirmEdit");
+    confirmEdit_->setGeometry(units.rect(54, 56, 240, 14));
+    setTabOrder(pinEdit_, confirmEdit_);
+  }
+  hint_ = new QLabel(PinRuleHint, this);
+  hint_->setObjectName("pinHint");
+  hint_->setGeometry(units.rect(54, hintTop, 240, 8));
+  (new QGroupBox("PIN expiration time", this))->setGeometry(units.rect(102, 59 + down, 192, 90));
   const char* const durationTexts[] = {"2 minutes", "10 minutes", "59 minutes"};
   const int durationTops[] = {75, 98, 123};
   for (int choice = 0; choice < 3; ++choice) {
     durations_[choice] = new QRadioButton(durationTexts[choice], this);
     durations_[choice]->setObjectName(QString("duration%1").arg(choice));
-    durations_[choice]->setGeometry(units.rect(116, durationTops[choice], 170, 10));
+    durations_[choice]->setGeometry(units.rect(116, durationTops[choice] + down, 170, 10));
   }
   durations_[0]->setChecked(true);
 
   iconIndex = find_keypic_icon(context, keypicName);
-  const QPoint icon = dialog_keypic_icon_position(units);
+  const QPoint icon = dialog_keypic_icon_position(units, down);
   iconLeft = icon.x();
   iconTop = icon.y();
 
@@ -62,8 +77,21 @@ veltBindDlg::veltBindDlg(QWidget* parent, ServiceContext& context, const KeypicV
 }
 
 void veltBindDlg::accept() {
+  // Enter after the first PIN goes on to its confirmation.
+  if (confirmEdit_ && confirmEdit_->text().isEmpty() && !pinEdit_->text().isEmpty()) {
+    confirmEdit_->setFocus();
+    return;
+  }
+  if (confirmEdit_ && pinEdit_->pin().view() != confirmEdit_->pin().view()) {
+    hint_->setText(PinsDifferText);
+    hint_->setStyleSheet("color: #c0392b; font-weight: bold");
+    confirmEdit_->wipe();
+    confirmEdit_->setFocus();
+    return;
+  }
   pinText = pinEdit_->pin();
   pinEdit_->wipe();
+  if (confirmEdit_) confirmEdit_->wipe();
   for (int choice = 0; choice < 3; ++choice)
     if (durations_[choice]->isChecked()) durationChoice = choice;
   QDialog::accept();

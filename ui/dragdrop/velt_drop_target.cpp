@@ -156,6 +156,11 @@ bool VeltDropTarget::OnDropEx(const QDropEvent& event) {
   return copied;
 }
 
+void request_keypic_addition(const std::string& picture, const std::string& folder) {
+  rms::publish_group({rms::Event("KeyPicCopySrc", picture), rms::Event("KeyPicCopyDst", folder),
+                      rms::Event("KeyPicDecode", picture), rms::Event("KeyPicDecodeShadow", folder)});
+}
+
 void VeltDropTarget::dropKeypics(const std::vector<fs::path>& files) const {
   const std::string folder = fs::current_path().string();
   for (const fs::path& file : files) {
@@ -164,10 +169,7 @@ void VeltDropTarget::dropKeypics(const std::vector<fs::path>& files) const {
       publish_log(fmt::format("Skipped {}: a keypic named {} is already here", source, file.filename().string()));
       continue;
     }
-    reporting_failures_of(source, [&] {
-      rms::publish_group({rms::Event("KeyPicCopySrc", source), rms::Event("KeyPicCopyDst", folder),
-                          rms::Event("KeyPicDecode", source), rms::Event("KeyPicDecodeShadow", folder)});
-    });
+    reporting_failures_of(source, [&] { request_keypic_addition(source, folder); });
   }
 }
 

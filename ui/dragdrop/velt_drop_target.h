@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <vector>
 
 class QDragEnterEvent;
@@ -43,6 +44,10 @@ class QWidget;
 namespace morva {
 
 struct ServiceContext;
+
+// Asks for the picture to be copied into the folder's ".keypics" and shown
+// as a keypic, as a drop on the keypic view does.
+void request_keypic_addition(const std::string& picture, const std::string& folder);
 
 class VeltDropTarget : public QObject {
  public:

@@ -19,8 +19,6 @@ const QString EncryptionKey = QStringLiteral("expert/encryption");
 const QString HarvestModeKey = QStringLiteral("expert/harvestMode");
 const QString KeysToHarvestKey = QStringLiteral("expert/keysToHarvest");
 
-constexpr std::array<std::int32_t, 5> KeyCounts{1024, 2048, 3072, 4096, 0};
-
 // The kept value when it is one of the choices, from first to last.
 void load_choice(const QSettings& settings, const QString& key, std::int32_t first, std::int32_t last,
                  std::atomic<std::int32_t>& into) {
@@ -37,7 +35,7 @@ void load_kept_settings(ServiceContext& context) {
   load_choice(settings, HarvestModeKey, 0, 5, context.harvestMode);
   bool ok = false;
   const int keys = settings.value(KeysToHarvestKey).toInt(&ok);
-  if (ok && std::find(KeyCounts.begin(), KeyCounts.end(), keys) != KeyCounts.end()) keyPoolSize = keys;
+  if (ok && std::find(KeyPoolSizes.begin(), KeyPoolSizes.end(), keys) != KeyPoolSizes.end()) keyPoolSize = keys;
 }
 
 void keep_settings(const ServiceContext& context) {

@@ -176,6 +176,10 @@ void MainWindowBridge::AppendLogLine(const std::string& line) {
   on_window([&](VeltDlg& window) { window.AppendLogLine(line); });
 }
 
+void MainWindowBridge::ReportRefusal(const Refusal& refusal) {
+  on_window([&](VeltDlg& window) { window.ReportRefusal(refusal); });
+}
+
 std::optional<ConflictAnswer> MainWindowBridge::AskNameConflict(const NameConflict& conflict) {
   // Both files are read on the calling thread, as InsertFileItem reads its entry.
   const FileRow driveFile = describe_entry(conflict.driveFile, false);

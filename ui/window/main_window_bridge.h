@@ -47,6 +47,7 @@ class MainWindowBridge : public MainWindowOperations {
   std::int32_t InsertKeypicItem(const std::filesystem::path& keypic, std::int64_t imageIndex) override;
   void RemoveKeypicItem(const std::filesystem::path& keypic) override;
   void AppendLogLine(const std::string& line) override;
+  void ReportRefusal(const Refusal& refusal) override;
   // Asks over the window while it is the services' main window: once the
   // program is ending there is no one to answer.
   std::optional<ConflictAnswer> AskNameConflict(const NameConflict& conflict) override;

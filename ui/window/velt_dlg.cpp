@@ -30,6 +30,7 @@
 #include "ui/window/binding_request.h"
 #include "ui/window/closing_question.h"
 #include "ui/window/log_pane.h"
+#include "ui/window/message_bar.h"
 #include "ui/window/reporting_failures.h"
 #include "ui/window/window_layout_settings.h"
 #include "ui/window/work_status_line.h"
@@ -69,6 +70,7 @@ VeltDlg::VeltDlg(ServiceContext& context, QWidget* parent) : QDialog(parent), co
   keypicView_ = new KeypicView(this);
   fileView_ = new FileView(this);
   logPane_ = new LogPane(this);
+  messageBar_ = new MessageBar(this);
   folderTree_ = new FolderTree(this, driveIcon);
   statusLine_ = new WorkStatusLine(context_, this);
   auto* ok = new QPushButton("OK", this);
@@ -128,6 +130,7 @@ void VeltDlg::LayOut(const DialogUnits& units, QPushButton* ok, QPushButton* can
   }
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(units.x(7), units.y(7), units.x(7), units.y(7));
+  layout->addWidget(messageBar_);
   layout->addWidget(splitters_[2], 1);
   layout->addLayout(bottom);
   resize(units.x(760), units.y(451));

@@ -45,6 +45,7 @@ struct FileViewEntry;
 class FolderTree;
 class KeypicView;
 class LogPane;
+class MessageBar;
 enum class MenuPlace;
 struct ServiceContext;
 class VeltDropTarget;
@@ -81,6 +82,8 @@ class VeltDlg : public QDialog {
   std::int32_t InsertKeypicItem(const std::filesystem::path& keypic, std::int64_t imageIndex);
   void RemoveKeypicItem(const std::filesystem::path& keypic);
   void AppendLogLine(const std::string& line);
+  // Tells the refusal in the message bar (see velt_dlg_refusals.cpp).
+  void ReportRefusal(const Refusal& refusal);
 
   // What the user does.
   // Opens a row of the file view by its name: a folder is shown, a file
@@ -144,6 +147,9 @@ class VeltDlg : public QDialog {
 
   // "End all bindings" (Ctrl+Shift+L), for the window's menus.
   QAction* endAllBindingsAction = nullptr;
+  // Where the window tells the user what became of what they did; any part
+  // of the program may show a message there.
+  MessageBar& messageBar() const { return *messageBar_; }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -183,6 +189,7 @@ class VeltDlg : public QDialog {
   // drag releases it once no request for its files is being served.
   HeldDrags dragSource;
   LogPane* logPane_;
+  MessageBar* messageBar_;
   FolderTree* folderTree_;
   WorkStatusLine* statusLine_;
   // Between the keypic view and the file view, between the tree and the

@@ -11,6 +11,7 @@
 
 #include "services/binding_not_made.h"
 #include "services/bindings.h"
+#include "services/folder_key_check.h"
 #include "services/service_context.h"
 #include "services/service_log.h"
 #include "services/utc_text.h"
@@ -33,8 +34,10 @@ void VeltDlg::ShowBindingDialog(const std::string& keypicName) {
 
 void VeltDlg::ShowBindingDialog(const std::string& keypicName, const std::string& folder) {
   reporting_failures([&] {
+    // With no file to check it against, a mistyped PIN would go unnoticed.
+    const PinEntry entry = smallest_encrypted_file(folder) ? PinEntry::Once : PinEntry::Twice;
     for (;;) {
-      veltBindDlg dialog(this, context_, *keypicView_, keypicName);
+      veltBindDlg dialog(this, context_, *keypicView_, keypicName, entry);
       if (dialog.exec() != QDialog::Accepted) return;
       if (const std::optional<std::string> refusal = pin_refusal(dialog.pinText.view())) {
         publish_log(*refusal);

@@ -82,7 +82,10 @@ std::string work_text(const WorkCounts& counts) {
 
 std::string binding_text(const BindingLookup& binding, std::int64_t nowTicks, const std::filesystem::path& home) {
   if (!binding.found || binding.expiry <= nowTicks) return "No binding";
-  return fmt::format("Bound to [{}] with {} for {}{}", relative_to_home(binding.folder, home).string(), binding.keypic,
+  // The top folder is named as the user named it, not "." as the caption has it.
+  const std::filesystem::path relative = relative_to_home(binding.folder, home);
+  const std::string folder = relative == "." ? (home / "").parent_path().filename().string() : relative.string();
+  return fmt::format("Bound: folder \u201c{}\u201d with {}, {} left{}", folder, binding.keypic,
                      time_left_text(binding.expiry, nowTicks),
                      binding_ends_soon(binding.expiry, nowTicks) ? " (ends soon: bind again to go on)" : "");
 }

@@ -38,10 +38,10 @@ std::string work_text(const WorkCounts& counts);
 // running ones counting as come, or by files when the files have no bytes.
 std::pair<int, int> progress_steps(const WorkCounts& counts);
 
-// "Bound to [Photos] with harbour.png for 9:59" (the bound folder relative
-// to the home folder, the keypic that keys it, the time left rounded up to
-// whole seconds), or "No binding". In its last 30 seconds it adds
-// " (ends soon: bind again to go on)".
+// "Bound: folder “Photos” with harbour.png, 9:59 left" (the bound folder
+// relative to the home folder, the home folder by its own name, the keypic
+// that keys it, the time left rounded up to whole seconds), or "No binding".
+// In its last 30 seconds it adds " (ends soon: bind again to go on)".
 std::string binding_text(const BindingLookup& binding, std::int64_t nowTicks, const std::filesystem::path& home);
 
 class WorkStatusLine : public QWidget {
