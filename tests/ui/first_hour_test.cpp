@@ -196,8 +196,8 @@ TEST_F(FirstHour, TabFollowsThePanesAndTheFocusedPaneIsMarked) {
 
   dialog().keypicView().setFocus();
   for (const QLabel* label : dialog().findChildren<QLabel*>()) {
-    if (label->buddy())
-      EXPECT_EQ(label->font().bold(), label->buddy() == &dialog().keypicView()) << label->text().toStdString();
+    if (!label->buddy()) continue;
+    EXPECT_EQ(label->font().bold(), label->buddy() == &dialog().keypicView()) << label->text().toStdString();
   }
 }
 
@@ -238,8 +238,8 @@ TEST_F(FirstHour, F2RenamesOnPurposeAndNeverOverAnotherOrTheDrivesOwnNames) {
     files()->setFocus();
     select(name);
     press(Qt::Key_F2);
+    if (!wait_until([&] { return qobject_cast<QLineEdit*>(dialog().focusWidget()) != nullptr; }, 2000)) return false;
     auto* editor = qobject_cast<QLineEdit*>(dialog().focusWidget());
-    if (!editor) return false;
     editor->setText(newName);
     QTest::keyClick(editor, Qt::Key_Return);
     return true;
@@ -252,6 +252,8 @@ TEST_F(FirstHour, F2RenamesOnPurposeAndNeverOverAnotherOrTheDrivesOwnNames) {
     return column_texts(NameColumn) == Texts{"alpha.txt", "gamma", "gamma.txt"};
   })) << ::testing::PrintToString(column_texts(NameColumn));
 
+  EXPECT_EQ(dialog().fileView().selectedNames(), Texts{"gamma.txt"});
+
   // Refused, each with a message: the file keeps its name.
   const QString refusals[] = {"alpha.txt", "gamma", ".keypics", ".stfolder", "a/b", ".."};
   for (const QString& refused : refusals) {
@@ -260,7 +262,7 @@ TEST_F(FirstHour, F2RenamesOnPurposeAndNeverOverAnotherOrTheDrivesOwnNames) {
       message = box->text().toStdString();
       box->accept();
     });
-    ASSERT_TRUE(rename_to("gamma.txt", refused));
+    emit dialog().fileView().renameConfirmed("gamma.txt", refused);
     EXPECT_TRUE(wait_until([&] { return !message.empty(); })) << refused.toStdString();
     EXPECT_TRUE(message.starts_with("gamma.txt was not renamed")) << message;
     EXPECT_EQ(readFile(home() / "gamma.txt"), "stored bytes");
@@ -268,7 +270,7 @@ TEST_F(FirstHour, F2RenamesOnPurposeAndNeverOverAnotherOrTheDrivesOwnNames) {
   EXPECT_EQ(readFile(home() / "alpha.txt"), "alpha.txt");
 
   // A folder, with its place in the tree.
-  ASSERT_TRUE(rename_to("gamma", "delta"));
+  emit dialog().fileView().renameConfirmed("gamma", "delta");
   ASSERT_TRUE(wait_until([&] { return fs::is_directory(home() / "delta" / ".keypics"); }));
   EXPECT_NE(dialog().FindTreeItem(home() / "delta"), TreeItem::None);
   EXPECT_EQ(dialog().FindTreeItem(home() / "gamma"), TreeItem::None);

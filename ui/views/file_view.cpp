@@ -248,8 +248,13 @@ void FileView::startRenaming(const std::string& name) {
     renamingName_ = name;
     confirmedName_.reset();
     model_->setRenamingRow(renamingItem_);
-    currentView()->scrollTo(renamingItem_);
-    currentView()->edit(renamingItem_);
+    // Once the rows that came meanwhile are laid out, or the editor would
+    // lose its place and with it the focus.
+    QTimer::singleShot(0, this, [this] {
+      if (!renamingItem_.isValid()) return;
+      currentView()->scrollTo(renamingItem_);
+      currentView()->edit(renamingItem_);
+    });
     return;
   }
 }
@@ -277,6 +282,15 @@ void FileView::setNameFilter(const QString& text) {
 bool FileView::rowShown(int row) const {
   return nameFilter_.isEmpty() ||
          model_->index(row, NameColumn).data().toString().contains(nameFilter_, Qt::CaseInsensitive);
+}
+
+void FileView::selectRow(const std::string& name) {
+  for (int row = 0; row < model_->rowCount(); ++row) {
+    if (model_->nameAt(row) != name) continue;
+    listView_->selectionModel()->setCurrentIndex(model_->index(row, NameColumn),
+                                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    return;
+  }
 }
 
 void FileView::selectFirstShownRow() {

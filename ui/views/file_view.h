@@ -69,7 +69,8 @@ class FileView : public QStackedWidget {
   // when the editing ends, confirmed or cancelled.
   void startNewFolderNaming(const QIcon& folderIcon);
   bool namingNewFolder() const { return newFolderItem_.isValid(); }
-  // Opens the name of the row for editing; renameConfirmed follows when the
+  // Opens the name of the row for editing once the events waiting are
+  // handled; renameConfirmed follows when the
   // user confirms another name. The row keeps its name until the window
   // renames the entry.
   void startRenaming(const std::string& name);
@@ -80,8 +81,10 @@ class FileView : public QStackedWidget {
   const QString& nameFilter() const { return nameFilter_; }
   // Whether the row is shown under the filter.
   bool rowShown(int row) const;
-  // Makes the first row shown the current and only selected one.
+  // Makes the first row shown, or the row of that name, the current and
+  // only selected one.
   void selectFirstShownRow();
+  void selectRow(const std::string& name);
 
   const FileViewModel& model() const { return *model_; }
   QAbstractItemView* currentView() const;

@@ -96,6 +96,7 @@ void VeltDlg::OnRenameConfirmed(const std::string& name, const QString& newName)
     fileView_->removeRow(name);
     InsertFileItem(describe_entry(folder / wanted, isFolder));
     SortFileView(sortColumn, sortDescending[sortColumn] != 0);
+    fileView_->selectRow(wanted);
   });
 }
 
