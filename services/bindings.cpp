@@ -69,6 +69,18 @@ bool any_valid_binding(ServiceContext& context, std::int64_t nowTicks) {
                      [nowTicks](const auto& entry) { return nowTicks < entry.second.expiry; });
 }
 
+bool end_binding(ServiceContext& context, std::string_view folder) {
+  const BindingLookup governing = find_binding(context, folder, true);
+  if (!governing.found) return false;
+  {
+    std::lock_guard lock(context.bindingsLock);
+    context.keyCache.forget_folder(governing.folder);
+    context.bindings.erase(governing.folder);
+  }
+  publish_log(fmt::format("Ended the binding of {}", governing.folder));
+  return true;
+}
+
 namespace {
 
 // Makes the binding unless all bindings were ended since the request came

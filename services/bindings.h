@@ -60,6 +60,11 @@ std::int64_t expiry_ticks(std::int64_t expirySeconds);
 // since 1970); changes nothing. Callable from any thread.
 bool any_valid_binding(ServiceContext& context, std::int64_t nowTicks);
 
+// Ends the valid binding that governs a folder (see find_binding) at once,
+// wiping its PIN and its kept keys, and logs "Ended the binding of
+// <folder>". Returns whether there was one. Callable from any thread.
+bool end_binding(ServiceContext& context, std::string_view folder);
+
 // Makes or replaces the binding of a folder, valid until a time in whole
 // seconds since 1970 (UTC), and logs "Creating binding for PIN ******
 // valid until <time> UTC". Nothing is checked: empty texts are stored as

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -339,18 +340,33 @@ TEST(ClosingQuestion, NamesWhatClosingWouldEnd) {
   EXPECT_EQ(closing_question({0, false}), std::nullopt);
 }
 
-TEST_F(UiTest, F1ShowsTheAboutBox) {
+TEST_F(UiTest, F1ShowsTheFirstStepsAndTheHelpMenuTheAboutBox) {
   start();
   dialog().show();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog()));
+  // The title of each window that shows, and the texts of its labels.
+  const auto next_window = [](QString& title, QStringList& texts) {
+    when_modal([&title, &texts](QWidget* window) {
+      title = window->windowTitle();
+      for (const QLabel* label : window->findChildren<QLabel*>()) texts.append(label->text());
+      QTest::keyClick(window, Qt::Key_Escape);
+    });
+  };
   QString title;
   QStringList texts;
-  when_modal([&](QWidget* about) {
-    title = about->windowTitle();
-    for (const QLabel* label : about->findChildren<QLabel*>()) texts.append(label->text());
-    QTest::keyClick(about, Qt::Key_Return);
-  });
+  next_window(title, texts);
   QTest::keyClick(&dialog(), Qt::Key_F1);
+  ASSERT_TRUE(wait_until([&] { return !title.isEmpty(); }));
+  EXPECT_EQ(title, "First steps");
+  ASSERT_EQ(texts.size(), 1);
+  for (const char* step : {"Add keypic", "Bind", "Encrypt files", "Ctrl+F", "F2"})
+    EXPECT_TRUE(texts[0].contains(step)) << step;
+
+  title.clear();
+  texts.clear();
+  next_window(title, texts);
+  for (QAction* action : dialog().findChildren<QAction*>())
+    if (action->text() == "&About") action->trigger();
   ASSERT_TRUE(wait_until([&] { return !title.isEmpty(); }));
   EXPECT_EQ(title, "About velt");
   EXPECT_TRUE(texts.contains("velt, Version 1.0"));

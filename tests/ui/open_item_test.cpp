@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QFileDialog>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QObject>
 #include <QPushButton>
@@ -23,6 +24,7 @@
 #include "services/service_context.h"
 #include "services/settings.h"
 #include "test_pictures.h"
+#include "ui/dialogs/velt_bind_dlg.h"
 #include "ui/files/desktop_opening.h"
 #include "ui_fixture.h"
 
@@ -181,6 +183,26 @@ TEST_F(OpenItem, WithoutABindingNothingIsDecryptedAndABindingIsOffered) {
   EXPECT_TRUE(wait_for_log("ERROR: no valid binding available for decrypt!"));
   EXPECT_FALSE(fs::exists(copy_folder() / "secret.txt"));
   EXPECT_TRUE(desktop.opened().empty());
+}
+
+TEST_F(OpenItem, AfterTheOfferedBindingIsMadeTheFileOpens) {
+  bind_home();
+  encrypt_into_home("plan.txt", "the plan");
+  end_binding(context(), folder_);
+  DesktopStandIn desktop(temp_.path());
+  on_next_modal<QMessageBox>([](QMessageBox* offer) {
+    // The PIN in every box of the binding dialog that takes one.
+    on_next_modal<veltBindDlg>([](veltBindDlg* binding) {
+      for (QLineEdit* edit : binding->findChildren<QLineEdit*>())
+        if (!edit->isReadOnly()) QTest::keyClicks(edit, "246810");
+      binding->accept();
+    });
+    click_button(offer, "Bind a keypic...");
+  });
+  dialog().OpenItem("plan.txt");
+  const std::vector<QUrl> opened = desktop.wait_for(1);
+  ASSERT_EQ(opened.size(), 1u) << log_text();
+  EXPECT_EQ(readFile(opened[0].toLocalFile().toStdString()), "the plan");
 }
 
 TEST_F(OpenItem, AFileIsDecryptedIntoThisUsersPrivateFolderAndHandedToTheDesktop) {

@@ -33,6 +33,9 @@ PropertiesDialog::PropertiesDialog(QWidget* parent, const QString& firstField)
   firstEdit_ = new QLineEdit(this);
   firstEdit_->setObjectName(firstField);
   firstEdit_->setGeometry(units_.rect(70, 15, 188, 14));
+  // OK saves nothing, so the name is not offered for editing: Rename (F2)
+  // renames.
+  firstEdit_->setReadOnly(true);
   addLine(42);
   typeEdit_ = addField("Type of file:", "typeEdit", 53);
   addLine(75);

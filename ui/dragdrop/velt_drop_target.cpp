@@ -140,18 +140,10 @@ bool VeltDropTarget::OnDropEx(const QDropEvent& event) {
   publish_log("VeltOleDropTarget::OnDropEx(): offered data as CF_HDROP");
   bool copied = false;
   reporting_failures([&] {
-    if (targetKind == KeypicViewTarget) {
-      dropKeypics(dropped_files(*event.mimeData()));
-      copied = true;
-    } else if (encryptOnDrop) {
-      copied = validBinding();
-      if (copied)
-        context_.dropHandOff.hand_off(DropKind::Encrypt, dropped_files(*event.mimeData()), fs::current_path().string());
-      else
-        refuseForWantOfBinding();
-    } else {
+    if (targetKind == KeypicViewTarget || encryptOnDrop)
+      copied = takeFiles(dropped_files(*event.mimeData()));
+    else
       copied = dropForCopying(event);
-    }
   });
   return copied;
 }
@@ -159,6 +151,19 @@ bool VeltDropTarget::OnDropEx(const QDropEvent& event) {
 void request_keypic_addition(const std::string& picture, const std::string& folder) {
   rms::publish_group({rms::Event("KeyPicCopySrc", picture), rms::Event("KeyPicCopyDst", folder),
                       rms::Event("KeyPicDecode", picture), rms::Event("KeyPicDecodeShadow", folder)});
+}
+
+bool VeltDropTarget::takeFiles(const std::vector<fs::path>& files) const {
+  if (targetKind == KeypicViewTarget) {
+    dropKeypics(files);
+    return true;
+  }
+  if (!validBinding()) {
+    refuseForWantOfBinding(files);
+    return false;
+  }
+  context_.dropHandOff.hand_off(DropKind::Encrypt, files, fs::current_path().string());
+  return true;
 }
 
 void VeltDropTarget::dropKeypics(const std::vector<fs::path>& files) const {
@@ -182,9 +187,9 @@ bool VeltDropTarget::dropForCopying(const QDropEvent& event) const {
   return true;
 }
 
-void VeltDropTarget::refuseForWantOfBinding() const {
+void VeltDropTarget::refuseForWantOfBinding(const std::vector<fs::path>& files) const {
   publish_log("ERROR: no valid binding available on drop!");
-  if (offerBinding) offer_later(&view_, offerBinding);
+  if (offerBinding) offer_later(&view_, [offer = offerBinding, files] { offer(files); });
 }
 
 bool VeltDropTarget::validBinding() const {

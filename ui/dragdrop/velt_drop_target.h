@@ -62,9 +62,14 @@ class VeltDropTarget : public QObject {
   bool encryptOnDrop = false;
   // Whether the drag in progress was accepted as it entered.
   bool dropAllowed = false;
-  // Called after a drop onto the file view that was refused for want of a
-  // binding.
-  std::function<void()> offerBinding;
+  // Called with the dropped files after a drop onto the file view that was
+  // refused for want of a binding.
+  std::function<void(const std::vector<std::filesystem::path>& files)> offerBinding;
+
+  // Takes files as a drop of them with the left button does: keypics into
+  // the keypic view, files encrypted into the file view while a binding
+  // governs the folder shown. Returns whether they were taken.
+  bool takeFiles(const std::vector<std::filesystem::path>& files) const;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -79,7 +84,7 @@ class VeltDropTarget : public QObject {
   void dropKeypics(const std::vector<std::filesystem::path>& files) const;
   bool dropForCopying(const QDropEvent& event) const;
   bool validBinding() const;
-  void refuseForWantOfBinding() const;
+  void refuseForWantOfBinding(const std::vector<std::filesystem::path>& files) const;
 
   ServiceContext& context_;
   QWidget& view_;

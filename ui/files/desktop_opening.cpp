@@ -4,16 +4,17 @@
 
 #include <QDir>
 #include <QFileDialog>
-#include <QInputDialog>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <optional>
 
 #include "engine/byte_stream.h"
 #include "engine/file_io.h"
 #include "services/service_log.h"
 #include "ui/files/file_urls.h"
+#include "ui/files/mime_applications.h"
+#include "ui/files/open_with_choice.h"
 #include "ui/window/product_name.h"
 #include "ui/window/reporting_failures.h"
 
@@ -30,17 +31,13 @@ QString path_text(const fs::path& path) { return QString::fromStdString(path.str
 
 void report_execute_failure(const fs::path& copy) { publish_log(fmt::format("Execute of {} FAILED!", copy.string())); }
 
-// The program the user names, with its own arguments, started on the copy.
+// An application for the copy's type, or a program the user names with
+// its own arguments, started on the copy.
 void open_with_program(const fs::path& copy, QWidget* parent) {
-  bool chosen = false;
-  const QString command =
-      QInputDialog::getText(parent, "Open with", QString("Program to open %1 with:").arg(path_text(copy.filename())),
-                            QLineEdit::Normal, {}, &chosen);
-  QStringList words = QProcess::splitCommand(command);
-  if (!chosen || words.isEmpty()) return;
-  const QString program = words.takeFirst();
-  words.append(path_text(copy));
-  if (!QProcess::startDetached(program, words)) report_execute_failure(copy);
+  std::optional<QStringList> command = choose_open_command(parent, path_text(copy), xdg_folders_from_environment());
+  if (!command || command->isEmpty()) return;
+  const QString program = command->takeFirst();
+  if (!QProcess::startDetached(program, *command)) report_execute_failure(copy);
 }
 
 // A copy where the user chooses: it appears whole or not at all, readable

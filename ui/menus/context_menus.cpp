@@ -50,7 +50,7 @@ std::int32_t key_count_offset(std::int32_t keyPoolSize) {
 
 }  // namespace
 
-std::unique_ptr<QMenu> keypic_area_menu(QWidget* owner, std::size_t clipboardEntries) {
+std::unique_ptr<QMenu> keypic_area_menu(QWidget* owner, std::size_t clipboardEntries, bool anyKeypics) {
   using namespace keypic_area;
   auto menu = std::make_unique<QMenu>(owner);
   if (clipboardEntries > 0) {
@@ -59,7 +59,8 @@ std::unique_ptr<QMenu> keypic_area_menu(QWidget* owner, std::size_t clipboardEnt
     add_item(*menu, "Clear Clipboard", ClearClipboard);
     menu->addSeparator();
   }
-  add_item(*menu, "Properties", Properties);
+  // Without keypics there is nothing to show.
+  add_item(*menu, "Properties", Properties)->setEnabled(anyKeypics);
   return menu;
 }
 
@@ -78,22 +79,30 @@ std::unique_ptr<QMenu> keypic_row_menu(QWidget* owner, std::size_t selectedKeypi
   return menu;
 }
 
-std::unique_ptr<QMenu> file_area_menu(QWidget* owner, const FileAreaState& state) {
+void add_view_choices(QMenu& menu, const FileAreaState& state) {
   using namespace file_area;
-  auto menu = std::make_unique<QMenu>(owner);
-  add_choice_run(*menu->addMenu("View"), std::array{"Icon", "List", "Details"}, ViewIcon, state.viewMode);
-  QMenu* sort = menu->addMenu("Sort by");
+  add_choice_run(*menu.addMenu("View"), std::array{"Icon", "List", "Details"}, ViewIcon, state.viewMode);
+  QMenu* sort = menu.addMenu("Sort by");
   add_choice_run(*sort, std::array{"Name", "Date modified", "Type", "Size"}, SortByName, state.sortColumn);
   sort->addSeparator();
   add_choice_run(*sort, std::array{"Ascending", "Descending"}, Ascending, state.sortDescending ? 1 : 0);
-  add_item(*menu, "Refresh", Refresh);
+}
 
-  QMenu* expert = menu->addMenu("Expert");
-  add_choice_run(*expert->addMenu("Encryption"), CipherNames, FirstEncryption, state.encryption);
-  add_choice_run(*expert->addMenu("Harvest Mode"), KeyEngine::kHarvestModeNames, FirstHarvestMode, state.harvestMode);
-  add_choice_run(*expert->addMenu("Keys To Harvest"), std::array{"1024", "2048", "3072", "4096", "ALL available"},
+void add_expert_choices(QMenu& expert, const FileAreaState& state) {
+  using namespace file_area;
+  add_choice_run(*expert.addMenu("Encryption"), CipherNames, FirstEncryption, state.encryption);
+  add_choice_run(*expert.addMenu("Harvest Mode"), KeyEngine::kHarvestModeNames, FirstHarvestMode, state.harvestMode);
+  add_choice_run(*expert.addMenu("Keys To Harvest"), std::array{"1024", "2048", "3072", "4096", "ALL available"},
                  FirstKeyCount, key_count_offset(state.keyPoolSize));
-  add_check_item(*expert, "Verbose Logging", VerboseLogging, state.verboseLogging);
+  add_check_item(expert, "Verbose Logging", VerboseLogging, state.verboseLogging);
+}
+
+std::unique_ptr<QMenu> file_area_menu(QWidget* owner, const FileAreaState& state) {
+  using namespace file_area;
+  auto menu = std::make_unique<QMenu>(owner);
+  add_view_choices(*menu, state);
+  add_item(*menu, "Refresh", Refresh);
+  add_expert_choices(*menu->addMenu("Expert"), state);
 
   menu->addSeparator();
   if (state.belowHome) add_item(*menu, "Leave Folder", LeaveFolder);
@@ -102,7 +111,8 @@ std::unique_ptr<QMenu> file_area_menu(QWidget* owner, const FileAreaState& state
   // the right button or Shift.
   add_item(*menu, "Import stored files\u2026", ImportStoredFiles);
   menu->addSeparator();
-  add_item(*menu, "Properties", Properties);
+  // Without rows there is nothing to show.
+  add_item(*menu, "Properties", Properties)->setEnabled(state.anyRows);
   return menu;
 }
 

@@ -63,11 +63,13 @@ struct FileAreaState {
   std::int32_t keyPoolSize = 1024;
   bool verboseLogging = true;
   bool belowHome = false;
+  bool anyRows = false;
 };
 
 // "Paste from Clipboard" and "Clear Clipboard", each followed by a
-// separator, while the keypic clipboard holds a keypic; "Properties".
-std::unique_ptr<QMenu> keypic_area_menu(QWidget* owner, std::size_t clipboardEntries);
+// separator, while the keypic clipboard holds a keypic; "Properties",
+// disabled while the view shows no keypic.
+std::unique_ptr<QMenu> keypic_area_menu(QWidget* owner, std::size_t clipboardEntries, bool anyKeypics);
 // "PIN..." (the default) and "Entropy Explorer..." for exactly one selected
 // keypic; "Add to Clipboard", "Delete" and "Properties" always.
 std::unique_ptr<QMenu> keypic_row_menu(QWidget* owner, std::size_t selectedKeypics);
@@ -75,11 +77,17 @@ std::unique_ptr<QMenu> keypic_row_menu(QWidget* owner, std::size_t selectedKeypi
 // folder, "New Folder", "Import stored files..." and "Properties", with the
 // state's choices marked: each run of values (view, sort column, direction,
 // cipher, harvest mode, keys) as radio items, "Verbose Logging" as a check
-// item.
+// item. "Properties" is disabled while the view has no rows.
 std::unique_ptr<QMenu> file_area_menu(QWidget* owner, const FileAreaState& state);
 // "Open" (the default) for exactly one selected row; "Delete" and
 // "Properties" always.
 std::unique_ptr<QMenu> file_row_menu(QWidget* owner, std::size_t selectedRows);
+
+// The sub-menus "View" and "Sort by" of the file view's empty-area menu,
+// with the state's choices marked, for the window's menu bar too.
+void add_view_choices(QMenu& menu, const FileAreaState& state);
+// The items of the "Expert" sub-menu, with the state's choices marked.
+void add_expert_choices(QMenu& expert, const FileAreaState& state);
 
 // The command number of a chosen item; 0 for a dismissed menu.
 int menu_command(const QAction* chosen);

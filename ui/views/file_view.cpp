@@ -53,8 +53,8 @@ class UniformSizeDelegate : public QStyledItemDelegate {
   const WidestName& widestName_;
 };
 
-// The editor of a new folder's name: a confirmed name is handed over, the
-// row itself is never renamed.
+// The editor of a new folder's name or of a rename: a confirmed name is
+// handed over, the row itself is never renamed.
 class NewFolderNameDelegate : public UniformSizeDelegate {
  public:
   NewFolderNameDelegate(QObject* parent, const WidestName& widestName, std::function<void(const QString&)> confirmed)
@@ -90,7 +90,7 @@ FileView::FileView(QWidget* parent)
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     auto* delegate = new NewFolderNameDelegate(view, widestName_, confirmed);
     view->setItemDelegate(delegate);
-    connect(delegate, &QAbstractItemDelegate::closeEditor, this, &FileView::endNewFolderNaming);
+    connect(delegate, &QAbstractItemDelegate::closeEditor, this, &FileView::endNaming);
     connect(view, &QAbstractItemView::doubleClicked, this, &FileView::openRequested);
     addWidget(view);
   }
@@ -102,9 +102,20 @@ FileView::FileView(QWidget* parent)
   QHeaderView* header = detailsView_->header();
   header->setStretchLastSection(false);
   header->setSectionsClickable(true);
-  header->setSortIndicatorShown(false);
+  // The arrow of the sort column and its direction (see sortRows).
+  header->setSortIndicatorShown(true);
+  header->setSortIndicator(NameColumn, Qt::AscendingOrder);
   for (int column = 0; column < FileViewColumnCount; ++column) header->resizeSection(column, ColumnWidths[column]);
   connect(header, &QHeaderView::sectionClicked, this, [this](int column) { emit columnClicked(column); });
+
+  // Rows that come or go, or a sort, keep the filter.
+  const auto refilter = [this] {
+    if (!nameFilter_.isEmpty()) applyNameFilter();
+  };
+  connect(model_, &QAbstractItemModel::rowsInserted, this, refilter);
+  connect(model_, &QAbstractItemModel::rowsRemoved, this, refilter);
+  connect(model_, &QAbstractItemModel::modelReset, this, refilter);
+  connect(model_, &QAbstractItemModel::layoutChanged, this, refilter);
 
   repaintPause_.setSingleShot(true);
   repaintPause_.setInterval(RepaintPauseMilliseconds);
@@ -117,12 +128,15 @@ void FileView::setMode(std::int32_t mode) {
   mode_ = mode;
   if (mode == DetailsMode) {
     setCurrentWidget(detailsView_);
+    // A mnemonic or a click on the pane's title reaches the form shown.
+    setFocusProxy(detailsView_);
     return;
   }
   const bool icons = mode == IconMode;
   listView_->setViewMode(icons ? QListView::IconMode : QListView::ListMode);
-  // Items are kept arranged in columns from the left, as in the list form.
-  listView_->setFlow(QListView::TopToBottom);
+  // Icons fill the width row by row, as a file manager's do; the list
+  // fills columns from the left.
+  listView_->setFlow(icons ? QListView::LeftToRight : QListView::TopToBottom);
   listView_->setWrapping(true);
   listView_->setMovement(QListView::Static);
   listView_->setResizeMode(QListView::Adjust);
@@ -131,6 +145,7 @@ void FileView::setMode(std::int32_t mode) {
   listView_->setGridSize(icons ? IconSpacing : QSize());
   listView_->setUniformItemSizes(true);
   setCurrentWidget(listView_);
+  setFocusProxy(listView_);
 }
 
 QAbstractItemView* FileView::currentView() const { return static_cast<QAbstractItemView*>(currentWidget()); }
@@ -166,7 +181,9 @@ void FileView::removeRow(const std::string& name) { model_->removeNamed(name); }
 void FileView::removeRows(const std::vector<std::string>& names) { model_->removeNamed(names); }
 
 void FileView::sortRows(std::int32_t column, bool descending) {
-  model_->sort(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+  const Qt::SortOrder order = descending ? Qt::DescendingOrder : Qt::AscendingOrder;
+  model_->sort(column, order);
+  detailsView_->header()->setSortIndicator(column, order);
 }
 
 void FileView::clearRows() {
@@ -223,10 +240,77 @@ void FileView::startNewFolderNaming(const QIcon& folderIcon) {
   currentView()->edit(newFolderItem_);
 }
 
-void FileView::endNewFolderNaming() {
+void FileView::startRenaming(const std::string& name) {
+  if (namingNewFolder() || renamingItem_.isValid()) return;
+  for (int row = 0; row < model_->rowCount(); ++row) {
+    if (model_->nameAt(row) != name) continue;
+    renamingItem_ = model_->index(row, NameColumn);
+    renamingName_ = name;
+    confirmedName_.reset();
+    model_->setRenamingRow(renamingItem_);
+    // Once the rows that came meanwhile are laid out, or the editor would
+    // lose its place and with it the focus.
+    QTimer::singleShot(0, this, [this] {
+      if (!renamingItem_.isValid()) return;
+      currentView()->scrollTo(renamingItem_);
+      currentView()->edit(renamingItem_);
+    });
+    return;
+  }
+}
+
+void FileView::endNaming() {
+  const std::optional<QString> name = std::exchange(confirmedName_, std::nullopt);
+  if (renamingItem_.isValid() || !renamingName_.empty()) {
+    const QString shown = renamingItem_.data(Qt::EditRole).toString();
+    const std::string oldName = std::exchange(renamingName_, {});
+    renamingItem_ = QPersistentModelIndex();
+    model_->setRenamingRow({});
+    if (name && *name != shown) emit renameConfirmed(oldName, *name);
+    return;
+  }
   if (newFolderItem_.isValid()) model_->removeAt(newFolderItem_.row());
   newFolderItem_ = QPersistentModelIndex();
-  if (const std::optional<QString> name = std::exchange(confirmedName_, std::nullopt)) emit newFolderNamed(*name);
+  if (name) emit newFolderNamed(*name);
+}
+
+void FileView::setNameFilter(const QString& text) {
+  nameFilter_ = text;
+  applyNameFilter();
+}
+
+bool FileView::rowShown(int row) const {
+  return nameFilter_.isEmpty() ||
+         model_->index(row, NameColumn).data().toString().contains(nameFilter_, Qt::CaseInsensitive);
+}
+
+void FileView::selectRow(const std::string& name) {
+  for (int row = 0; row < model_->rowCount(); ++row) {
+    if (model_->nameAt(row) != name) continue;
+    listView_->selectionModel()->setCurrentIndex(model_->index(row, NameColumn),
+                                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    return;
+  }
+}
+
+void FileView::selectFirstShownRow() {
+  for (int row = 0; row < model_->rowCount(); ++row) {
+    if (!rowShown(row)) continue;
+    listView_->selectionModel()->setCurrentIndex(model_->index(row, NameColumn),
+                                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    return;
+  }
+}
+
+void FileView::applyNameFilter() {
+  QItemSelectionModel* selection = listView_->selectionModel();
+  for (int row = 0; row < model_->rowCount(); ++row) {
+    const bool hidden = !rowShown(row);
+    listView_->setRowHidden(row, hidden);
+    detailsView_->setRowHidden(row, {}, hidden);
+    if (hidden && selection->isRowSelected(row))
+      selection->select(model_->index(row, NameColumn), QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+  }
 }
 
 }  // namespace morva

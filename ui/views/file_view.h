@@ -69,6 +69,22 @@ class FileView : public QStackedWidget {
   // when the editing ends, confirmed or cancelled.
   void startNewFolderNaming(const QIcon& folderIcon);
   bool namingNewFolder() const { return newFolderItem_.isValid(); }
+  // Opens the name of the row for editing once the events waiting are
+  // handled; renameConfirmed follows when the
+  // user confirms another name. The row keeps its name until the window
+  // renames the entry.
+  void startRenaming(const std::string& name);
+
+  // Shows only the rows whose names hold the text, in any case; an empty
+  // text shows all. Hidden rows are no longer selected.
+  void setNameFilter(const QString& text);
+  const QString& nameFilter() const { return nameFilter_; }
+  // Whether the row is shown under the filter.
+  bool rowShown(int row) const;
+  // Makes the first row shown, or the row of that name, the current and
+  // only selected one.
+  void selectFirstShownRow();
+  void selectRow(const std::string& name);
 
   const FileViewModel& model() const { return *model_; }
   QAbstractItemView* currentView() const;
@@ -81,9 +97,12 @@ class FileView : public QStackedWidget {
   // A column heading of the details view was clicked.
   void columnClicked(std::int32_t column);
   void newFolderNamed(const QString& name);
+  void renameConfirmed(const std::string& name, const QString& newName);
 
  private:
-  void endNewFolderNaming();
+  // Ends the editing of a new folder's name or of a rename.
+  void endNaming();
+  void applyNameFilter();
   // Turns repainting of both forms of the view off or on.
   void paintViews(bool on);
   void noteNameWidths(const std::vector<FileViewEntry>& entries);
@@ -97,7 +116,11 @@ class FileView : public QStackedWidget {
   // The "New folder" row while its name is edited; it follows the row as
   // other rows come and go, and becomes invalid when the row is removed.
   QPersistentModelIndex newFolderItem_;
+  // The row being renamed, with its name as it was.
+  QPersistentModelIndex renamingItem_;
+  std::string renamingName_;
   std::optional<QString> confirmedName_;
+  QString nameFilter_;
   WidestName widestName_;
   // Repainting as setRedraw last asked.
   bool redraw_ = true;

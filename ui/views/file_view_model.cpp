@@ -67,7 +67,8 @@ QVariant FileViewModel::headerData(int section, Qt::Orientation orientation, int
 Qt::ItemFlags FileViewModel::flags(const QModelIndex& index) const {
   if (!checkIndex(index, CheckIndexOption::IndexIsValid)) return Qt::NoItemFlags;
   Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
-  if (editableRows_ > 0 && index.column() == NameColumn && rows_[static_cast<std::size_t>(index.row())]->editable)
+  if (index.column() == NameColumn &&
+      ((editableRows_ > 0 && rows_[static_cast<std::size_t>(index.row())]->editable) || renaming_ == index))
     flags |= Qt::ItemIsEditable;
   return flags;
 }

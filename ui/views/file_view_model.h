@@ -7,6 +7,7 @@
 
 #include <QAbstractTableModel>
 #include <QIcon>
+#include <QPersistentModelIndex>
 #include <QString>
 #include <array>
 #include <memory>
@@ -58,6 +59,9 @@ class FileViewModel : public QAbstractTableModel {
   void clear();
 
   const std::string& nameAt(int row) const;
+  // Opens the name of one listed row to editing, or none with an invalid
+  // index: a rename on purpose, never by a click.
+  void setRenamingRow(const QModelIndex& index) { renaming_ = index; }
 
  private:
   struct Row {
@@ -77,6 +81,7 @@ class FileViewModel : public QAbstractTableModel {
   std::size_t editableRows_ = 0;
   // The rows of each name, by the name bytes each row holds.
   std::unordered_multimap<std::string_view, Row*> rowsNamed_;
+  QPersistentModelIndex renaming_;
 };
 
 }  // namespace morva

@@ -17,8 +17,8 @@ std::optional<std::string> ask_keypic_to_bind(QWidget* parent, const std::string
                   QMessageBox::NoButton, parent);
   if (keypics.empty()) {
     box.setInformativeText(
-        "This folder has no keypic yet: drop a picture onto the keypic view, then double-click it to bind it with "
-        "a PIN.");
+        "This folder has no keypic yet: drop a photo onto the keypic view or use File > Add keypic\u2026, then "
+        "double-click it to bind it with a PIN.");
     box.addButton(QMessageBox::Ok);
     box.exec();
     return std::nullopt;
@@ -29,8 +29,13 @@ std::optional<std::string> ask_keypic_to_bind(QWidget* parent, const std::string
   box.setDefaultButton(bind);
   box.exec();
   if (box.clickedButton() != bind) return std::nullopt;
+  return choose_keypic(parent, keypics, selected);
+}
+
+std::optional<std::string> choose_keypic(QWidget* parent, const std::vector<std::string>& keypics,
+                                         const std::optional<std::string>& selected) {
   if (selected) return selected;
-  if (keypics.size() == 1) return keypics.front();
+  if (keypics.size() <= 1) return keypics.empty() ? std::nullopt : std::optional(keypics.front());
   QStringList names;
   for (const std::string& name : keypics) names.append(QString::fromStdString(name));
   bool chosen = false;

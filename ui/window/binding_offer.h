@@ -21,4 +21,9 @@ std::optional<std::string> ask_keypic_to_bind(QWidget* parent, const std::string
                                               const std::vector<std::string>& keypics,
                                               const std::optional<std::string>& selected);
 
+// The keypic to bind: the selected one, the only one, or the one the user
+// picks from the list; nothing when there is none or the user cancels.
+std::optional<std::string> choose_keypic(QWidget* parent, const std::vector<std::string>& keypics,
+                                         const std::optional<std::string>& selected);
+
 }  // namespace morva

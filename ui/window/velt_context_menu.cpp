@@ -20,6 +20,7 @@
 #include "ui/menus/context_menu_requests.h"
 #include "ui/menus/context_menus.h"
 #include "ui/views/file_view.h"
+#include "ui/views/file_view_model.h"
 #include "ui/views/folder_tree.h"
 #include "ui/views/keypic_view.h"
 #include "ui/window/kept_settings.h"
@@ -35,11 +36,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Asks before something that cannot be undone; only OK goes on.
+// Asks before something that cannot be undone; only OK goes on, and Enter
+// alone does not: Cancel is the default.
 bool confirmed(QWidget* parent, const std::string& question) {
   QMessageBox box(QMessageBox::Warning, ProductName, QString::fromStdString(question),
                   QMessageBox::Ok | QMessageBox::Cancel, parent);
-  box.setDefaultButton(QMessageBox::Ok);
+  box.setDefaultButton(QMessageBox::Cancel);
   return box.exec() == QMessageBox::Ok;
 }
 
@@ -106,13 +108,11 @@ std::unique_ptr<QMenu> VeltDlg::BuildContextMenu(MenuPlace place, QWidget* owner
     return menu;
   };
   switch (place) {
-    case MenuPlace::KeypicArea: return withEndAllBindings(keypic_area_menu(owner, keypic_clipboard_size(context_)));
+    case MenuPlace::KeypicArea:
+      return withEndAllBindings(keypic_area_menu(owner, keypic_clipboard_size(context_), keypicView_->count() > 0));
     case MenuPlace::KeypicRow:
       return withEndAllBindings(keypic_row_menu(owner, keypicView_->selectedNames().size()));
-    case MenuPlace::FileArea:
-      return file_area_menu(owner, FileAreaState{fileView_->mode(), sortColumn, sortDescending[sortColumn] != 0,
-                                                 context_.encryption, context_.harvestMode, keyPoolSize,
-                                                 context_.verboseLogging, below_home(context_.homePath)});
+    case MenuPlace::FileArea: return file_area_menu(owner, fileAreaState());
     case MenuPlace::FileRow: {
       // The row under a click is selected before the request comes; none
       // selected means the request came some other way.
@@ -121,6 +121,18 @@ std::unique_ptr<QMenu> VeltDlg::BuildContextMenu(MenuPlace place, QWidget* owner
     }
   }
   return nullptr;
+}
+
+FileAreaState VeltDlg::fileAreaState() const {
+  return FileAreaState{fileView_->mode(),
+                       sortColumn,
+                       sortDescending[sortColumn] != 0,
+                       context_.encryption,
+                       context_.harvestMode,
+                       keyPoolSize,
+                       context_.verboseLogging,
+                       below_home(context_.homePath),
+                       fileView_->model().rowCount() > 0};
 }
 
 void VeltDlg::OnMenuCommand(MenuPlace place, int command) {

@@ -4,8 +4,9 @@
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
-#include <QShortcut>
 #include <QSplitter>
 #include <QStyle>
 #include <exception>
@@ -15,10 +16,10 @@
 #include "bus/queue.h"
 #include "services/service_context.h"
 #include "services/service_log.h"
-#include "ui/dialogs/about_dlg.h"
 #include "ui/dialogs/dialog_units.h"
 #include "ui/files/drive_paths.h"
 #include "ui/files/text_locale.h"
+#include "ui/menus/menu_bar.h"
 #include "ui/views/desktop_icons.h"
 #include "ui/views/file_view.h"
 #include "ui/views/file_view_model.h"
@@ -29,10 +30,12 @@
 #include "ui/window/binding_end_notice.h"
 #include "ui/window/binding_request.h"
 #include "ui/window/closing_question.h"
+#include "ui/window/file_filter_box.h"
 #include "ui/window/log_pane.h"
 #include "ui/window/message_bar.h"
 #include "ui/window/reporting_failures.h"
 #include "ui/window/window_layout_settings.h"
+#include "ui/window/window_panes.h"
 #include "ui/window/work_status_line.h"
 
 namespace morva {
@@ -80,8 +83,10 @@ VeltDlg::VeltDlg(ServiceContext& context, QWidget* parent) : QDialog(parent), co
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   LayOut(units, ok, cancel);
-  const std::array<QWidget*, 7> tabOrder{
-      ok, cancel, keypicView_, fileView_->itemViews()[0], fileView_->itemViews()[1], logPane_, folderTree_};
+  // The panes in their order on screen, then the buttons.
+  const std::array<QWidget*, 8> tabOrder{
+      folderTree_, keypicView_, fileFilter_, fileView_->itemViews()[0], fileView_->itemViews()[1],
+      logPane_,    ok,          cancel};
   for (std::size_t index = 1; index < tabOrder.size(); ++index) setTabOrder(tabOrder[index - 1], tabOrder[index]);
   fileView_->currentView()->setFocus();
 
@@ -90,16 +95,16 @@ VeltDlg::VeltDlg(ServiceContext& context, QWidget* parent) : QDialog(parent), co
   connect(fileView_, &FileView::openRequested, this, [this] { OnNMDblclkFileView(); });
   connect(fileView_, &FileView::columnClicked, this, [this](std::int32_t column) { OnLvnColumnclickFileView(column); });
   connect(fileView_, &FileView::newFolderNamed, this, [this](const QString& name) { OnFolderNamed(name); });
+  connect(fileView_, &FileView::renameConfirmed, this,
+          [this](const std::string& name, const QString& newName) { OnRenameConfirmed(name, newName); });
   connect(keypicView_, &QListWidget::itemDoubleClicked, this, [this] { OnNMDblclkKeypicView(); });
   // Mouse filters run newest first: the menu requests see each move
   // before the drag gesture keeps it from the view, so a drag cancels a
   // menu that waits for the right button's release.
   ConnectDragAndDrop();
   ConnectContextMenus();
-  ConnectKeys();
   ConnectBindingEnd();
-  // There is no window menu to hold an About item: F1 opens the box.
-  new QShortcut(QKeySequence(Qt::Key_F1), this, [this] { CAboutDlg(this).exec(); });
+  layout()->setMenuBar(main_menu_bar(*this));
 }
 
 void VeltDlg::LayOut(const DialogUnits& units, QPushButton* ok, QPushButton* cancel) {
@@ -118,9 +123,11 @@ void VeltDlg::LayOut(const DialogUnits& units, QPushButton* ok, QPushButton* can
     parts->setSizes({sizes[0], sizes[1]});
     return parts;
   };
-  splitters_[0] = splitter(Qt::Vertical, "viewSplitter", keypicView_, fileView_, {units.y(120), units.y(200)}, 1);
-  splitters_[1] = splitter(Qt::Horizontal, "treeSplitter", folderTree_, splitters_[0], {units.x(112), units.x(626)}, 1);
-  splitters_[2] = splitter(Qt::Vertical, "logSplitter", splitters_[1], logPane_, {units.y(328), units.y(80)}, 0);
+  const WindowPanes panes = title_panes(this, *folderTree_, *keypicView_, *fileView_, *logPane_);
+  fileFilter_ = add_file_filter_box(*panes.files, *fileView_);
+  splitters_[0] = splitter(Qt::Vertical, "viewSplitter", panes.keypics, panes.files, {units.y(120), units.y(200)}, 1);
+  splitters_[1] = splitter(Qt::Horizontal, "treeSplitter", panes.tree, splitters_[0], {units.x(112), units.x(626)}, 1);
+  splitters_[2] = splitter(Qt::Vertical, "logSplitter", splitters_[1], panes.log, {units.y(328), units.y(80)}, 0);
 
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(statusLine_, 1);

@@ -1,11 +1,13 @@
 #pragma once
 
-// The main window: folder tree, keypic view, file view and log pane with
-// splitters between them that follow the window's size, the status line of
-// the drive's work, the caption naming the folder shown, and OK and Cancel,
-// which end the program as closing the window does, after a question when
-// that would end a binding or file work (see closing_question.h). The
-// window keeps its size and splitters between runs. The keys of a file
+// The main window: folder tree, keypic view, file view and log pane, each
+// under its title (see window_panes.h), below a menu bar with every command
+// (see menu_bar.h), with splitters between them that follow the window's
+// size, the status line of the drive's work, the caption naming the folder
+// shown, and OK and Cancel, which end the program as closing the window
+// does, after a question when that would end a binding or file work (see
+// closing_question.h). The window keeps its size and splitters between
+// runs. The keys of a file
 // manager work in the views (see velt_dlg_keys.cpp); Enter and Escape never
 // close the window.
 //
@@ -19,6 +21,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +33,7 @@
 
 class QAction;
 class QKeyEvent;
+class QLineEdit;
 class QMenu;
 class QPushButton;
 class QSplitter;
@@ -40,6 +44,7 @@ namespace morva {
 class BindingEndNotice;
 class BindingEndWatch;
 class DialogUnits;
+struct FileAreaState;
 class FileView;
 struct FileViewEntry;
 class FolderTree;
@@ -91,16 +96,18 @@ class VeltDlg : public QDialog {
   void OpenItem(const std::string& name);
   // Asks for a PIN and a duration for the keypic and requests the binding,
   // once its PIN and keypic open the encrypted files already in the folder
-  // or the user says to bind anyway (see binding_check.h).
-  void ShowBindingDialog(const std::string& keypicName);
+  // or the user says to bind anyway (see binding_check.h). Returns whether
+  // the binding was requested.
+  bool ShowBindingDialog(const std::string& keypicName);
   // The same for a keypic of a folder other than the one shown.
-  void ShowBindingDialog(const std::string& keypicName, const std::string& folder);
+  bool ShowBindingDialog(const std::string& keypicName, const std::string& folder);
   // Ends every binding at once and wipes its keys, giving the reason in the
   // log; says so in the status line at once. Returns how many were valid.
   std::size_t EndAllBindings(const std::string& reason);
   // After something was refused for want of a binding: says so and offers
-  // to bind a keypic of the folder shown (see binding_offer.h).
-  void OfferBinding(const std::string& refusal);
+  // to bind a keypic of the folder shown (see binding_offer.h); once bound,
+  // what was refused goes on.
+  void OfferBinding(const std::string& refusal, std::function<void()> goOn = {});
   // Opens the Entropy Explorer on a keypic: harvests keys with a chosen
   // mode and pool size, reports their statistics and can save them.
   void ShowEntropyExplorer(const std::string& keypicName);
@@ -113,6 +120,27 @@ class VeltDlg : public QDialog {
   // stored, as a copy drop does.
   void ImportStoredFiles();
   void SetViewMode(std::int32_t mode);
+
+  // The menu bar's own commands (see menu_bar.h).
+  // Pictures chosen in a picker become keypics as a drop of them does.
+  void AddKeypics();
+  // Files chosen in a picker are encrypted as a drop of them is.
+  void EncryptFiles();
+  // Binds the selected keypic, the only one, or one the user picks.
+  void BindKeypic();
+  // Ends the binding that governs the folder shown.
+  void EndBinding();
+  void ExploreKeypic();
+  // Opens the name of the one selected row for editing; a confirmed name
+  // renames the entry (see entry_renaming.h).
+  void RenameSelected();
+  // Delete and Properties of what has the focus: the selected keypics or
+  // rows, or for Properties the whole view.
+  void DeleteSelected();
+  void ShowSelectedProperties();
+  void ShowFileFilter();
+  // What the file view's empty-area menu shows checked.
+  FileAreaState fileAreaState() const;
   // Drags out of the file view (see velt_drag_source.h): with the left
   // button decrypted, which needs a valid binding; with the right button
   // or Shift as stored.
@@ -156,11 +184,11 @@ class VeltDlg : public QDialog {
 
  private:
   void LayOut(const DialogUnits& units, QPushButton* ok, QPushButton* cancel);
-  void ConnectKeys();
   void OnTvnSelchangedFolderTree(QTreeWidgetItem* item);
   void OnNMDblclkFileView();
   void OnNMDblclkKeypicView();
   void OnFolderNamed(const QString& name);
+  void OnRenameConfirmed(const std::string& name, const QString& newName);
   // Decrypts a file of the folder shown and hands it to the desktop; when
   // that is refused for want of a binding, or the file needs other Expert
   // settings, offers what helps.
@@ -192,6 +220,7 @@ class VeltDlg : public QDialog {
   MessageBar* messageBar_;
   FolderTree* folderTree_;
   WorkStatusLine* statusLine_;
+  QLineEdit* fileFilter_ = nullptr;
   // Between the keypic view and the file view, between the tree and the
   // views, and above the log pane.
   std::array<QSplitter*, 3> splitters_{};

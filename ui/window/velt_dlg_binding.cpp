@@ -6,8 +6,10 @@
 
 #include <QMessageBox>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "services/binding_not_made.h"
 #include "services/bindings.h"
@@ -18,6 +20,7 @@
 #include "ui/dialogs/velt_bind_dlg.h"
 #include "ui/files/drive_file_opening.h"
 #include "ui/views/keypic_view.h"
+#include "ui/window/after_binding.h"
 #include "ui/window/binding_check.h"
 #include "ui/window/binding_offer.h"
 #include "ui/window/binding_request.h"
@@ -28,11 +31,15 @@
 
 namespace morva {
 
-void VeltDlg::ShowBindingDialog(const std::string& keypicName) {
-  reporting_failures([&] { ShowBindingDialog(keypicName, std::filesystem::current_path().string()); });
+bool VeltDlg::ShowBindingDialog(const std::string& keypicName) {
+  bool requested = false;
+  reporting_failures(
+      [&] { requested = ShowBindingDialog(keypicName, std::filesystem::current_path().string()); });
+  return requested;
 }
 
-void VeltDlg::ShowBindingDialog(const std::string& keypicName, const std::string& folder) {
+bool VeltDlg::ShowBindingDialog(const std::string& keypicName, const std::string& folder) {
+  bool requested = false;
   reporting_failures([&] {
     // With no file to check it against, a mistyped PIN would go unnoticed.
     const PinEntry entry = smallest_encrypted_file(folder) ? PinEntry::Once : PinEntry::Twice;
@@ -54,21 +61,26 @@ void VeltDlg::ShowBindingDialog(const std::string& keypicName, const std::string
       const BindingLookup candidate{expiry_ticks(expirySeconds), dialog.pinText, keypicName, folder, true};
       switch (confirm_binding(this, context_, candidate)) {
         case BindingAnswer::Bind:
-          if (context_.bindingEnds != endsBefore)
+          if (context_.bindingEnds != endsBefore) {
             log_binding_not_made(keypicName);
-          else
+          } else {
             publish_binding(folder, keypicName, dialog.pinText.view(), expirySeconds);
+            requested = true;
+          }
           return;
         case BindingAnswer::GiveUp: return;
         case BindingAnswer::GoBack: break;
       }
     }
   });
+  return requested;
 }
 
 void VeltDlg::OpenDriveFile(const std::filesystem::path& file) {
   switch (open_drive_file(context_, file, this)) {
-    case DecryptFailure::NoBinding: OfferBinding(fmt::format("{} was not opened", file.filename().string())); break;
+    case DecryptFailure::NoBinding:
+      OfferBinding(fmt::format("{} was not opened", file.filename().string()), [this, file] { OpenDriveFile(file); });
+      break;
     case DecryptFailure::KeysDoNotFit:
       if (offer_fitting_settings(this, context_, file.string())) open_drive_file(context_, file, this);
       break;
@@ -76,11 +88,13 @@ void VeltDlg::OpenDriveFile(const std::filesystem::path& file) {
   }
 }
 
-void VeltDlg::OfferBinding(const std::string& refusal) {
+void VeltDlg::OfferBinding(const std::string& refusal, std::function<void()> goOn) {
   reporting_failures([&] {
+    const std::string folder = std::filesystem::current_path().string();
     if (const std::optional<std::string> keypic =
-            ask_keypic_to_bind(this, refusal, keypicView_->names(), keypicView_->firstSelectedName()))
-      ShowBindingDialog(*keypic);
+            ask_keypic_to_bind(this, refusal, keypicView_->names(), keypicView_->firstSelectedName());
+        keypic && ShowBindingDialog(*keypic) && goOn)
+      after_binding(this, context_, folder, std::move(goOn));
   });
 }
 

@@ -27,7 +27,10 @@ namespace morva {
 void VeltDlg::ConnectDragAndDrop() {
   keypicDropTarget = new VeltDropTarget(context_, VeltDropTarget::KeypicViewTarget, *keypicView_);
   fileDropTarget = new VeltDropTarget(context_, VeltDropTarget::FileViewTarget, *fileView_);
-  fileDropTarget->offerBinding = [this] { OfferBinding("the dropped files were not encrypted"); };
+  // Once bound, the dropped files are taken as if dropped again.
+  fileDropTarget->offerBinding = [this](const std::vector<std::filesystem::path>& files) {
+    OfferBinding("the dropped files were not encrypted", [this, files] { fileDropTarget->takeFiles(files); });
+  };
   auto* gesture =
       new DragGesture([this](bool asStored) { asStored ? OnLvnBeginRDragFileView() : OnLvnBeginDragFileView(); }, this);
   for (QAbstractItemView* view : fileView_->itemViews()) gesture->watch(*view);

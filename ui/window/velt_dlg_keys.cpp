@@ -1,36 +1,17 @@
 // The keys of a file manager in the main window. A view handles what it
 // knows itself (arrows, Ctrl+A, typing a name to jump to it, Escape and
 // Enter while a name is edited); Enter and Escape that it leaves reach the
-// window, where they never close it. The other keys are the window's own,
-// also where a view would take them for a jump to a name, except in a text
-// box that edits with them.
+// window, where they never close it. The other keys are the shortcuts of the
+// menu bar (see menu_bar.h), also where a view would take them for a jump
+// to a name, except in a text box that edits with them.
 
 #include <QKeyEvent>
-#include <QShortcut>
 
-#include "ui/menus/context_menus.h"
 #include "ui/views/file_view.h"
 #include "ui/views/keypic_view.h"
 #include "ui/window/velt_dlg.h"
 
 namespace morva {
-
-void VeltDlg::ConnectKeys() {
-  const auto onKeys = [this](std::initializer_list<QKeySequence> keys, auto action) {
-    for (const QKeySequence& key : keys) new QShortcut(key, this, action);
-  };
-  // The menus' Delete, with its question; without a selection, nothing.
-  onKeys({QKeySequence::Delete}, [this] {
-    const QWidget* focus = focusWidget();
-    if (focus == keypicView_ && !keypicView_->selectedNames().empty())
-      OnMenuCommand(MenuPlace::KeypicRow, keypic_row::Delete);
-    if (focus && fileView_->isAncestorOf(focus) && !fileView_->selectedNames().empty())
-      OnMenuCommand(MenuPlace::FileRow, file_row::Delete);
-  });
-  onKeys({Qt::Key_F5}, [this] { OnMenuCommand(MenuPlace::FileArea, file_area::Refresh); });
-  onKeys({Qt::Key_Backspace, Qt::ALT | Qt::Key_Up},
-         [this] { OnMenuCommand(MenuPlace::FileArea, file_area::LeaveFolder); });
-}
 
 void VeltDlg::keyPressEvent(QKeyEvent* event) {
   const QWidget* focus = focusWidget();
