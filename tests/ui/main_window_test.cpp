@@ -102,7 +102,7 @@ TEST_F(FilledHome, FolderOpenFillsTheFileViewSortedByName) {
   EXPECT_EQ(column_texts(DateColumn),
             (Texts{"06/15/23 03:04:05 PM", "06/15/23 12:30:00 PM", "12/31/99 07:00:00 AM", "12/31/99 07:00:00 PM"}));
   EXPECT_EQ(column_texts(TypeColumn),
-            (Texts{"plain text document", "plain text document", "plain text document", "File folder"}));
+            (Texts{type_name("text/plain"), type_name("text/plain"), type_name("text/plain"), "File folder"}));
   EXPECT_EQ(column_texts(SizeColumn), (Texts{"1,000", "999", "1,234,567", ""}));
   EXPECT_FALSE(qvariant_cast<QIcon>(file_model().index(0, NameColumn).data(Qt::DecorationRole)).isNull());
 

@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QMimeDatabase>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -90,6 +91,12 @@ void on_next_modal(Action action) {
     action(modal);
   });
   look->start();
+}
+
+// The name the platform's type database gives a type: its releases word
+// them differently ("plain text document", "Plain text document").
+inline std::string type_name(const char* mimeType) {
+  return QMimeDatabase().mimeTypeForName(mimeType).comment().toStdString();
 }
 
 // Clicks the button of a message box that has the text.
