@@ -202,12 +202,6 @@ TEST_F(FilledHome, TheTreeShowsTheFolderOpenedFromTheFileViewSoThatAClickOnTheOl
   ASSERT_TRUE(wait_until([&] { return file_rows() == 4; }));
 }
 
-// Whether the widget lies whole inside the window, with room to be seen.
-bool shown_inside(const QWidget& widget, const QWidget& window) {
-  const QRect place(widget.mapTo(&window, QPoint(0, 0)), widget.size());
-  return widget.isVisible() && window.rect().contains(place) && place.width() >= 20 && place.height() >= 10;
-}
-
 TEST_F(UiTest, ThePanesFollowTheWindowSizeAndTheWindowKeepsItsLayout) {
   start();
   const DialogUnits units(dialog().font());
@@ -221,7 +215,7 @@ TEST_F(UiTest, ThePanesFollowTheWindowSizeAndTheWindowKeepsItsLayout) {
   const int treeWidth = dialog().folderTree().width();
   const int logHeight = dialog().logPane().height();
   int fileViewWidth = 0;
-  for (const QSize size : {QSize(640, 420), QSize(units.x(760), units.y(451)), QSize(1800, 1300)}) {
+  for (const QSize size : {QSize(640, 420), QSize(units.x(760), units.y(451)), QSize(1800, 1100)}) {
     dialog().resize(size);
     QCoreApplication::processEvents();
     const std::array<QWidget*, 7> panes{&dialog().folderTree(),

@@ -28,9 +28,10 @@ QLabel* right_aligned_label(const QString& text, QWidget* parent) {
 veltBindDlg::veltBindDlg(QWidget* parent, ServiceContext& context, const KeypicView& keypics, std::string name)
     : QDialog(parent), keypicName(std::move(name)), keypics_(keypics) {
   setWindowTitle("Establish PIN / keypic binding");
-  setFont(dialog_font());
+  constexpr QSize Layout(310, 190);
+  setFont(dialog_font_fitting(parent, Layout));
   const DialogUnits units(font());
-  setFixedSize(units.x(310), units.y(190));
+  setFixedSize(units.size(Layout));
 
   // Created in tab order. The labels stand left of their edit boxes.
   auto* ok = new QPushButton("OK", this);
