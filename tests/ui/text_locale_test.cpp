@@ -34,9 +34,10 @@ TEST(TextLocale, ReportsItsPunctuation) {
   // Releases of the C library describe en_US's grouping differently ("\3\3" or "\3").
   const std::string grouping = std::use_facet<std::numpunct<char>>(std::locale("en_US.UTF-8")).grouping();
   ASSERT_FALSE(grouping.empty());
-  EXPECT_EQ(text_locale().report(),
-            fmt::format("From std::numpunct for locale=en_US.UTF-8: thousands_sep=',' | grouping.size()={} | grouping[0]=3",
-                        grouping.size()));
+  EXPECT_EQ(
+      text_locale().report(),
+      fmt::format("From std::numpunct for locale=en_US.UTF-8: thousands_sep=',' | grouping.size()={} | grouping[0]=3",
+                  grouping.size()));
 }
 
 TEST(TextLocale, AMissingLocaleFallsBackToTheSamePunctuationAndSaysSo) {
