@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the Debian package morvadrive_<version>_amd64.deb into the build
-# folder and checks it: its file list, the desktop entry, the AppStream
-# metadata, the manual pages, the shell completion, the programs' versions
-# and lintian (errors fail; warnings are shown).
+# Builds the Debian package morvadrive_<version>+deb<release>_amd64.deb for
+# this machine's Debian release into the build folder and checks it: its file
+# list, the desktop entry, the AppStream metadata, the manual pages, the shell
+# completion, the programs' versions and lintian (errors fail; warnings are
+# shown).
 #   scripts/package.sh [BUILD_DIR]
 # Without BUILD_DIR the set-up builds build/ first; with it, the folder is
 # taken as built.
@@ -38,14 +39,19 @@ depends=$(dpkg-deb --field "$deb" Depends)
 for needed in libqt6widgets6 libcrypto++8 libspng0 qt6-qpa-plugins xdg-utils; do
   [[ $depends == *"$needed"* ]] || fail "Depends lacks $needed: $depends"
 done
+recommends=$(dpkg-deb --field "$deb" Recommends)
+[[ $recommends == *qt6-wayland* ]] || fail "Recommends lacks qt6-wayland: $recommends"
 
 unpacked="$work/root"
 dpkg-deb -x "$deb" "$unpacked"
+# The package's version is the programs' one and the release it is built for.
 version=$(dpkg-deb --field "$deb" Version)
+release=$(. /etc/os-release && echo "$VERSION_ID")
+[[ $version == *"+deb$release" ]] || fail "version $version does not name Debian $release"
 mkdir -m 0700 "$work/runtime"
 for program in morvakey morvadrive; do
   printed=$(env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$work/runtime" "$unpacked/usr/bin/$program" --version)
-  [ "$printed" = "$program $version" ] || fail "$program --version prints '$printed', the package is $version"
+  [ "$printed" = "$program ${version%+deb*}" ] || fail "$program --version prints '$printed', the package is $version"
 done
 
 desktop-file-validate "$unpacked"/usr/share/applications/*.desktop

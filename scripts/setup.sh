@@ -6,12 +6,23 @@ set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
+# The few package names that differ between the Debian releases supported.
+. /etc/os-release
+case "${VERSION_CODENAME:-}" in
+  bookworm) clang_runtime=libclang-rt-14-dev ;;
+  trixie) clang_runtime=libclang-rt-19-dev ;;
+  *)
+    echo "MorvaDrive sets up on Debian 12 (bookworm) and Debian 13 (trixie); this is ${PRETTY_NAME:-an unknown system}." >&2
+    exit 1
+    ;;
+esac
+
 packages=(
   g++ cmake ninja-build pkg-config locales openssl nlohmann-json3-dev time bc
   libcrypto++-dev libssl-dev libsodium-dev libspng-dev libpcg-cpp-dev libjpeg62-turbo-dev libfmt-dev
   qt6-base-dev libxcb1-dev libxcb-xinput-dev libgtest-dev libgmock-dev libbenchmark-dev libjpeg-turbo-progs
-  clang libclang-rt-14-dev
-  adwaita-icon-theme xvfb openbox imagemagick dbus
+  clang "$clang_runtime"
+  adwaita-icon-theme xvfb openbox imagemagick dbus weston qt6-wayland
   dpkg-dev file desktop-file-utils appstream man-db lintian bash-completion
 )
 

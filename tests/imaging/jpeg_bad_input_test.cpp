@@ -122,7 +122,7 @@ TEST_F(JpegBadInput, FailsCleanlyOnEveryCase) {
 
   const std::vector<std::pair<const char*, Bytes>> cases{
       {"empty", {}},
-      {"one byte", {0xFF}},
+      {"one byte", Bytes(1, 0xFF)},
       {"start-of-image marker only", {0xFF, 0xD8}},
       {"cut inside the header", Bytes(base_.begin(), base_.begin() + 40)},
       {"cut inside the scan", Bytes(base_.begin(), base_.begin() + static_cast<std::ptrdiff_t>(base_.size() * 3 / 5))},

@@ -103,7 +103,7 @@ TEST_F(FilledHome, FolderOpenFillsTheFileViewSortedByName) {
   EXPECT_EQ(column_texts(DateColumn),
             (Texts{"06/15/23 03:04:05 PM", "06/15/23 12:30:00 PM", "12/31/99 07:00:00 AM", "12/31/99 07:00:00 PM"}));
   EXPECT_EQ(column_texts(TypeColumn),
-            (Texts{"plain text document", "plain text document", "plain text document", "File folder"}));
+            (Texts{type_name("text/plain"), type_name("text/plain"), type_name("text/plain"), "File folder"}));
   EXPECT_EQ(column_texts(SizeColumn), (Texts{"1,000", "999", "1,234,567", ""}));
   EXPECT_FALSE(qvariant_cast<QIcon>(file_model().index(0, NameColumn).data(Qt::DecorationRole)).isNull());
 
@@ -203,12 +203,6 @@ TEST_F(FilledHome, TheTreeShowsTheFolderOpenedFromTheFileViewSoThatAClickOnTheOl
   ASSERT_TRUE(wait_until([&] { return file_rows() == 4; }));
 }
 
-// Whether the widget lies whole inside the window, with room to be seen.
-bool shown_inside(const QWidget& widget, const QWidget& window) {
-  const QRect place(widget.mapTo(&window, QPoint(0, 0)), widget.size());
-  return widget.isVisible() && window.rect().contains(place) && place.width() >= 20 && place.height() >= 10;
-}
-
 TEST_F(UiTest, ThePanesFollowTheWindowSizeAndTheWindowKeepsItsLayout) {
   start();
   const DialogUnits units(dialog().font());
@@ -222,7 +216,7 @@ TEST_F(UiTest, ThePanesFollowTheWindowSizeAndTheWindowKeepsItsLayout) {
   const int treeWidth = dialog().folderTree().width();
   const int logHeight = dialog().logPane().height();
   int fileViewWidth = 0;
-  for (const QSize size : {QSize(640, 420), QSize(units.x(760), units.y(451)), QSize(1800, 1300)}) {
+  for (const QSize size : {QSize(640, 420), QSize(units.x(760), units.y(451)), QSize(1800, 1100)}) {
     dialog().resize(size);
     QCoreApplication::processEvents();
     const std::array<QWidget*, 7> panes{&dialog().folderTree(),

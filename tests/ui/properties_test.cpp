@@ -62,9 +62,9 @@ TEST_F(Properties, SelectionsCountFoldersWithTheirTreesAndFindTheCommonType) {
       {{"box", "drive"}, "3 Files, 4 Folders", "All of type File folder", "13 bytes"},
       {{"box", "c.txt"}, "3 Files, 2 Folders", "Multiple Types", "12 bytes"},
       {{"c.txt", "box"}, "3 Files, 2 Folders", "Multiple Types", "12 bytes"},
-      {{"c.txt", "d.txt"}, "2 Files, 0 Folders", "All of type plain text document", "1,234,572 bytes"},
+      {{"c.txt", "d.txt"}, "2 Files, 0 Folders", "All of type " + type_name("text/plain"), "1,234,572 bytes"},
       {{"c.txt", "e.png"}, "2 Files, 0 Folders", "Multiple Types", "7 bytes"},
-      {{"e.png"}, "1 Files, 0 Folders", "All of type PNG image", "2 bytes"},
+      {{"e.png"}, "1 Files, 0 Folders", "All of type " + type_name("image/png"), "2 bytes"},
   };
   for (const auto& c : cases) {
     const SelectionProperties properties = selection_properties(folder(), c.names);
@@ -90,7 +90,7 @@ TEST_F(Properties, OneEntryShowsItsTypeAndSizeWithSeparators) {
 
   const EntryProperties file = entry_properties(folder() / "d.txt");
   EXPECT_FALSE(file.isFolder);
-  EXPECT_EQ(file.type, "plain text document");
+  EXPECT_EQ(file.type, type_name("text/plain"));
   EXPECT_EQ(file.size, "1,234,567 bytes");
   EXPECT_EQ(file.modified, long_date_text(fs::last_write_time(folder() / "d.txt")));
 
@@ -194,7 +194,7 @@ TEST_F(PropertiesDialogs, OneFileFromTheFileView) {
   EXPECT_EQ(seen.title, "big.txt Properties");
   EXPECT_EQ(seen.fields, (std::map<std::string, std::string>{
                              {"nameEdit", "big.txt"},
-                             {"typeEdit", "plain text document"},
+                             {"typeEdit", type_name("text/plain")},
                              {"locationEdit", folder_.string()},
                              {"sizeEdit", "1,234,567 bytes"},
                              {"modifiedEdit", long_date_text(fs::last_write_time(folder_ / "big.txt"))},

@@ -1,8 +1,10 @@
 #include "ui/files/text_locale.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <locale>
 #include <string>
 
 namespace morva {
@@ -29,8 +31,13 @@ TEST(TextLocale, SizesCarryTheSeparatorEveryThreeDigits) {
 }
 
 TEST(TextLocale, ReportsItsPunctuation) {
-  EXPECT_EQ(text_locale().report(),
-            "From std::numpunct for locale=en_US.UTF-8: thousands_sep=',' | grouping.size()=2 | grouping[0]=3");
+  // Releases of the C library describe en_US's grouping differently ("\3\3" or "\3").
+  const std::string grouping = std::use_facet<std::numpunct<char>>(std::locale("en_US.UTF-8")).grouping();
+  ASSERT_FALSE(grouping.empty());
+  EXPECT_EQ(
+      text_locale().report(),
+      fmt::format("From std::numpunct for locale=en_US.UTF-8: thousands_sep=',' | grouping.size()={} | grouping[0]=3",
+                  grouping.size()));
 }
 
 TEST(TextLocale, AMissingLocaleFallsBackToTheSamePunctuationAndSaysSo) {

@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QMimeDatabase>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -34,12 +36,20 @@
 
 namespace morva::test {
 
-// The QApplication of one test, on the offscreen platform unless another
-// is chosen.
+// The QApplication of one test, on an offscreen screen of 1920x1200 pixels
+// unless another platform is chosen: the same screen on every release of Qt.
 class TestApplication {
  public:
   TestApplication() {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.isEmpty() || platform.startsWith("offscreen")) {
+      QFile screens(configFolder_.filePath("screens.json"));
+      if (!screens.open(QIODevice::WriteOnly) ||
+          screens.write(R"({"screens": [{"name": "test", "x": 0, "y": 0, "width": 1920, "height": 1200}]})") < 0)
+        throw std::runtime_error("cannot write the offscreen screen's description");
+      screens.close();
+      qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screens.fileName()));
+    }
     // What the window keeps between runs goes to this test's own folder and
     // starts from the defaults, never from the user's or another test's.
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(configFolder_.path()));
@@ -96,6 +106,18 @@ void on_next_modal(Action action) {
     action(modal);
   });
   look->start();
+}
+
+// The name the platform's type database gives a type: its releases word
+// them differently ("plain text document", "Plain text document").
+inline std::string type_name(const char* mimeType) {
+  return QMimeDatabase().mimeTypeForName(mimeType).comment().toStdString();
+}
+
+// Whether the widget lies whole inside the window, with room to be seen.
+inline bool shown_inside(const QWidget& widget, const QWidget& window) {
+  const QRect place(widget.mapTo(&window, QPoint(0, 0)), widget.size());
+  return widget.isVisible() && window.rect().contains(place) && place.width() >= 20 && place.height() >= 10;
 }
 
 // Clicks the button of a message box that has the text.

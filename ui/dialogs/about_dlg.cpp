@@ -10,9 +10,10 @@ namespace morva {
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   setWindowTitle("About velt");
-  setFont(dialog_font());
+  constexpr QSize Layout(170, 62);
+  setFont(dialog_font_fitting(parent, Layout));
   const DialogUnits units(font());
-  setFixedSize(units.x(170), units.y(62));
+  setFixedSize(units.size(Layout));
 
   auto* icon = new QLabel(this);
   icon->setPixmap(app_icon().pixmap(32, 32));

@@ -2,12 +2,17 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QScreen>
+#include <QStyle>
+#include <QWidget>
 
 namespace morva {
 
 namespace {
 
 constexpr int DialogPointSize = 8;
+// Below this the texts would be too small to read.
+constexpr int SmallestPointSize = 5;
 
 // units * base / divisor, rounded half away from zero.
 int scale(int units, int base, int divisor) {
@@ -39,6 +44,20 @@ QRect DialogUnits::rect(int left, int top, int width, int height) const {
 QFont dialog_font() {
   QFont font = QApplication::font();
   font.setPointSize(DialogPointSize);
+  return font;
+}
+
+QFont dialog_font_fitting(const QWidget* parent, QSize layout) {
+  QFont font = dialog_font();
+  const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return font;
+  const QSize room =
+      screen->availableGeometry().size() - QSize(0, QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight));
+  while (font.pointSize() > SmallestPointSize) {
+    const QSize size = DialogUnits(font).size(layout);
+    if (size.width() <= room.width() && size.height() <= room.height()) break;
+    font.setPointSize(font.pointSize() - 1);
+  }
   return font;
 }
 

@@ -13,13 +13,14 @@ namespace {
 // The icon's size and its place in pixels, as the desktop draws large icons.
 constexpr int IconSize = 32;
 const QPoint IconPlace(16, 16);
+constexpr QSize Layout(265, 220);
 
 }  // namespace
 
 PropertiesDialog::PropertiesDialog(QWidget* parent, const QString& firstField)
-    : QDialog(parent), units_(dialog_font()) {
-  setFont(dialog_font());
-  setFixedSize(units_.x(265), units_.y(220));
+    : QDialog(parent), units_(dialog_font_fitting(parent, Layout)) {
+  setFont(dialog_font_fitting(parent, Layout));
+  setFixedSize(units_.size(Layout));
 
   // Created in tab order.
   auto* ok = new QPushButton("OK", this);

@@ -29,13 +29,14 @@ veltBindDlg::veltBindDlg(QWidget* parent, ServiceContext& context, const KeypicV
                          PinEntry entry)
     : QDialog(parent), keypicName(std::move(name)), keypics_(keypics) {
   setWindowTitle("Establish PIN / keypic binding");
-  setFont(dialog_font());
-  const DialogUnits units(font());
   // The rule, and the confirm box when there is one, push the rest down.
   const bool twice = entry == PinEntry::Twice;
   const int hintTop = twice ? 73 : 53;
   const int down = twice ? 24 : 6;
-  setFixedSize(units.x(310), units.y(190 + down));
+  const QSize layout(310, 190 + down);
+  setFont(dialog_font_fitting(parent, layout));
+  const DialogUnits units(font());
+  setFixedSize(units.size(layout));
 
   // Created in tab order. The labels stand left of their edit boxes.
   auto* ok = new QPushButton("OK", this);

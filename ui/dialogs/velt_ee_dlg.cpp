@@ -60,9 +60,10 @@ QComboBox* drop_down_list(const std::array<const char*, 6>& items, const DialogU
 VeltEEDlg::VeltEEDlg(QWidget* parent, ServiceContext& context, const KeypicView& keypics, std::string name)
     : QDialog(parent), keypicName(std::move(name)), keypics_(keypics) {
   setWindowTitle("Entropy Explorer");
-  setFont(dialog_font());
+  constexpr QSize Layout(310, 310);
+  setFont(dialog_font_fitting(parent, Layout));
   const DialogUnits units(font());
-  setFixedSize(units.x(310), units.y(310));
+  setFixedSize(units.size(Layout));
 
   // Created in tab order.
   pinEdit_ = add_keypic_and_pin_edits(*this, units, keypicName);

@@ -3,6 +3,8 @@
 #include <QSettings>
 #include <QWidget>
 
+#include "ui/window/screen_fitting.h"
+
 namespace morva {
 
 namespace {
@@ -16,6 +18,7 @@ QString splitter_key(const QSplitter& splitter) { return "window/" + splitter.ob
 void restore_window_layout(QWidget& window, std::span<QSplitter* const> splitters) {
   const QSettings settings;
   window.restoreGeometry(settings.value(GeometryKey).toByteArray());
+  fit_into_screen(window);
   for (QSplitter* splitter : splitters) splitter->restoreState(settings.value(splitter_key(*splitter)).toByteArray());
 }
 

@@ -11,7 +11,7 @@ class QWidget;
 namespace morva {
 
 // Restores what was kept; what was never kept, or is unreadable, stays as
-// it is.
+// it is. Either way the window then fits into its screen.
 void restore_window_layout(QWidget& window, std::span<QSplitter* const> splitters);
 void save_window_layout(const QWidget& window, std::span<QSplitter* const> splitters);
 
