@@ -2,11 +2,13 @@
 
 #include <cryptopp/sha.h>
 #include <fcntl.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <span>
 
 #include "engine/hex_text.h"
 
@@ -18,6 +20,19 @@ FileStamp stamp_of(const struct stat& status) {
   return FileStamp{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
                    static_cast<std::uint64_t>(status.st_size), static_cast<std::int64_t>(status.st_mtim.tv_sec),
                    static_cast<std::int64_t>(status.st_mtim.tv_nsec)};
+}
+
+// Hashes what is left to read of the file through `block`; false when a
+// read fails.
+bool hash_rest(int descriptor, CryptoPP::SHA256& hash, std::span<std::uint8_t> block, std::uint64_t& size) {
+  for (;;) {
+    const ssize_t got = ::read(descriptor, block.data(), block.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) return true;
+    hash.Update(block.data(), static_cast<std::size_t>(got));
+    size += static_cast<std::uint64_t>(got);
+  }
 }
 
 }  // namespace
@@ -40,14 +55,9 @@ std::optional<FileState> state_of_open_file(int descriptor) {
   CryptoPP::SHA256 hash;
   FileState state;
   std::array<std::uint8_t, 1 << 16> block{};
-  for (;;) {
-    const ssize_t got = ::read(descriptor, block.data(), block.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return std::nullopt;
-    if (got == 0) break;
-    hash.Update(block.data(), static_cast<std::size_t>(got));
-    state.size += static_cast<std::uint64_t>(got);
-  }
+  const bool whole = hash_rest(descriptor, hash, block, state.size);
+  ::explicit_bzero(block.data(), block.size());  // the file may be a decrypted copy
+  if (!whole) return std::nullopt;
   std::array<std::uint8_t, CryptoPP::SHA256::DIGESTSIZE> digest{};
   hash.Final(digest.data());
   state.sha256 = toHexText(digest);

@@ -58,8 +58,8 @@ bool store_copy_of(const std::string& keypic, const std::string& picture) {
 // big for the memory): only a dropped file that was read and cannot serve
 // (no picture at all, or too few pixels for the keys harvested now) has its
 // copy removed again.
-void reject_keypic(const std::string& picturePath, const std::string& folder, imaging::DecodeResult result,
-                   const std::string& problem) {
+void reject_keypic(ServiceContext& context, const std::string& picturePath, const std::string& folder,
+                   imaging::DecodeResult result, const std::string& problem) {
   const std::string keypic = store_entry(folder, picturePath);
   if (result == imaging::DecodeResult::Unreadable || lies_in_keypic_store(picturePath) ||
       !store_copy_of(keypic, picturePath)) {
@@ -67,6 +67,7 @@ void reject_keypic(const std::string& picturePath, const std::string& folder, im
     return;
   }
   publish_log(fmt::format("ERROR: '{}' {}; the keypic '{}' is deleted", picturePath, problem, keypic));
+  context.keypicCopies.refuse(keypic, picturePath);
   publish_request({rms::Event("KeyPicDelete", keypic)});
 }
 
@@ -75,14 +76,14 @@ void decode_keypic(ServiceContext& context, const std::string& picturePath, cons
   const imaging::DecodeResult result = picture->loadTellingWhy(picturePath);
   if (result != imaging::DecodeResult::Decoded) {
     const char* problem = result == imaging::DecodeResult::Unreadable ? "could not be read" : "is not a picture";
-    return reject_keypic(picturePath, folder, result, fmt::format("{} ({})", problem, picture->loadFailure));
+    return reject_keypic(context, picturePath, folder, result, fmt::format("{} ({})", problem, picture->loadFailure));
   }
   // A picture brought in from outside the stores is refused at once when it
   // cannot give the keys the file operations harvest now, not at the first
   // encryption; keypics already in a store are left to the operations.
   if (!lies_in_keypic_store(picturePath)) {
     if (const auto tooSmall = too_few_pixels(context, picture->pixelCount))
-      return reject_keypic(picturePath, folder, result, "has " + *tooSmall);
+      return reject_keypic(context, picturePath, folder, result, "has " + *tooSmall);
   }
   const std::int64_t handle = context.pictureHandles.hand_over(std::move(picture));
   publish_with_handle(context.pictureHandles, handle,

@@ -8,6 +8,7 @@
 #include <exception>
 #include <string_view>
 
+#include "engine/process_protection.h"
 #include "ui/window/guarded_application.h"
 #include "ui/window/home_folder.h"
 #include "ui/window/product_name.h"
@@ -33,6 +34,12 @@ void print_text_without_display(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  try {
+    morva::protectProcessSecrets();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "MorvaDrive cannot keep secrets out of core files: %s\n", error.what());
+    return 1;
+  }
   print_text_without_display(argc, argv);
   morva::GuardedApplication application(argc, argv);
   QApplication::setApplicationName("morvadrive");
