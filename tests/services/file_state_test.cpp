@@ -2,7 +2,9 @@
 // behind in the memory the hashing used.
 #include "services/file_state.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <string>
@@ -23,15 +25,21 @@ namespace {
 
 TEST(FileState, HashingLeavesNoneOfTheFilesBytesOnTheStack) {
   test::TempDir dir;
-  const std::string marker = "plaintext of an opened copy 8Hq2";
-  std::string content;
-  while (content.size() < (std::size_t{1} << 17)) content += marker;
-  test::writeFile(dir / "copy", content);
+  // Made and written without passing through the stack, so that only the
+  // hashing can leave it there.
+  std::string content(std::size_t{1} << 17, '\0');
+  for (std::size_t at = 0; at < content.size(); ++at) content[at] = static_cast<char>((at % 64) * 37 + 11);
+  const int file = ::open((dir / "copy").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+  ASSERT_GE(file, 0);
+  ASSERT_EQ(::write(file, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+  ::close(file);
+  const std::string_view pattern = std::string_view(content).substr(0, 32);
+  ASSERT_FALSE(stack_below_holds(pattern));
 
   const std::optional<FileState> state = state_of_file(dir / "copy");
   ASSERT_TRUE(state);
   EXPECT_EQ(state->size, content.size());
-  EXPECT_FALSE(stack_below_holds(marker));
+  EXPECT_FALSE(stack_below_holds(pattern));
 }
 
 }  // namespace
