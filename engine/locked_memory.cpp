@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <mutex>
 #include <new>
@@ -54,10 +55,39 @@ void noteShortfall() {
   tellShortfall(shortfall);
 }
 
+// Single pages given back, wiped and still locked, for the next small
+// secret: a PIN or an argument is made for every file operation, and
+// mapping and locking a page costs tens of microseconds.
+class SparePages {
+ public:
+  void* take() {
+    std::lock_guard lock(mutex_);
+    return count_ == 0 ? nullptr : pages_[--count_];
+  }
+  bool keep(void* page) {
+    std::lock_guard lock(mutex_);
+    if (count_ == pages_.size()) return false;
+    pages_[count_++] = page;
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::array<void*, 64> pages_{};
+  std::size_t count_ = 0;
+};
+
+SparePages& sparePages() {
+  static SparePages spare;
+  return spare;
+}
+
 }  // namespace
 
 void* allocateLockedPages(std::size_t bytes) {
   const std::size_t size = pageRounded(bytes);
+  if (size == pageRounded(1))
+    if (void* page = sparePages().take()) return page;
   void* memory = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (memory == MAP_FAILED) throw std::bad_alloc();
   ::madvise(memory, size, MADV_DONTDUMP);
@@ -68,6 +98,7 @@ void* allocateLockedPages(std::size_t bytes) {
 void freeLockedPages(void* memory, std::size_t bytes) noexcept {
   const std::size_t size = pageRounded(bytes);
   ::explicit_bzero(memory, size);
+  if (size == pageRounded(1) && sparePages().keep(memory)) return;
   ::munlock(memory, size);
   ::munmap(memory, size);
 }
