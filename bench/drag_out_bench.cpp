@@ -102,7 +102,7 @@ double seconds_of(const std::function<void()>& work) {
 void DragOutLargeFile(benchmark::State& state) {
   const std::uint64_t bytes = drag_out_bytes();
   morva::bench::ServicesDrive drive(2000, 1000);
-  const morva::bench::ScopedTmpdir tmpdir(drive.dir.path());
+  const morva::bench::ScopedHandOutParent handOutParent(drive.dir.path());
   const fs::path plain = drive.dir.path() / "plain.bin";
   const fs::path stored = drive.home / "large.bin";
   write_plain(plain, bytes);

@@ -108,7 +108,7 @@ DropFigures drop_through_window(const fs::path& source, std::size_t files, const
   const fs::path home = temp.path() / "MorvaDrive";
   fs::create_directories(home / ".keypics");
   morva::test::writeNoisyJpeg(home / ".keypics" / morva::bench::KeypicName, keypic.width, keypic.height, 11);
-  const morva::bench::ScopedTmpdir tmpdir(temp.path());
+  const morva::bench::ScopedHandOutParent handOutParent(temp.path());
 
   morva::VeltApp app(home);
   morva::VeltDlg& window = app.dialog();

@@ -11,6 +11,7 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdlib>
@@ -98,23 +99,30 @@ inline double thread_seconds() {
   return double(time.tv_sec) + double(time.tv_nsec) / 1e9;
 }
 
-// TMPDIR names the folder while this lives, so that what a window hands
-// out stays below a benchmark's own folder.
-class ScopedTmpdir {
+// XDG_RUNTIME_DIR and TMPDIR name the folder while this lives, so that what
+// a window hands out stays below a benchmark's own folder.
+class ScopedHandOutParent {
  public:
-  explicit ScopedTmpdir(const std::filesystem::path& folder) { ::setenv("TMPDIR", folder.c_str(), 1); }
-  ~ScopedTmpdir() {
-    if (start_)
-      ::setenv("TMPDIR", start_->c_str(), 1);
-    else
-      ::unsetenv("TMPDIR");
+  explicit ScopedHandOutParent(const std::filesystem::path& folder) {
+    for (const char* variable : Variables) ::setenv(variable, folder.c_str(), 1);
   }
-  ScopedTmpdir(const ScopedTmpdir&) = delete;
-  ScopedTmpdir& operator=(const ScopedTmpdir&) = delete;
+  ~ScopedHandOutParent() {
+    for (std::size_t index = 0; index < Variables.size(); ++index)
+      if (start_[index])
+        ::setenv(Variables[index], start_[index]->c_str(), 1);
+      else
+        ::unsetenv(Variables[index]);
+  }
+  ScopedHandOutParent(const ScopedHandOutParent&) = delete;
+  ScopedHandOutParent& operator=(const ScopedHandOutParent&) = delete;
 
  private:
-  const std::optional<std::string> start_ =
-      std::getenv("TMPDIR") ? std::optional<std::string>(std::getenv("TMPDIR")) : std::nullopt;
+  static constexpr std::array<const char*, 2> Variables{"XDG_RUNTIME_DIR", "TMPDIR"};
+  static std::optional<std::string> value_of(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value ? std::optional<std::string>(value) : std::nullopt;
+  }
+  const std::array<std::optional<std::string>, 2> start_{value_of(Variables[0]), value_of(Variables[1])};
 };
 
 }  // namespace morva::bench

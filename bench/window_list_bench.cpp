@@ -147,7 +147,7 @@ double seconds_since(Clock::time_point start) { return std::chrono::duration<dou
 // The window on the drive in the view mode, its home folder shown; opens
 // the big folder as a double-click on its row does.
 ListingFigures list_in_window(const BigDrive& drive, std::int32_t mode) {
-  const morva::bench::ScopedTmpdir tmpdir(drive.temp.path());
+  const morva::bench::ScopedHandOutParent handOutParent(drive.temp.path());
   const auto starting = Clock::now();
   morva::VeltApp app(drive.home);
   morva::VeltDlg& window = app.dialog();

@@ -1,15 +1,27 @@
 // morvakey: the key engine on the command line. The arguments are the key
 // engine's argument vector exactly as the drive builds it, but for the PIN
 // and key that can be kept off the command line (see engineArguments).
+#include <exception>
 #include <iostream>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "cli/output_checks.h"
 #include "cli/secret_arguments.h"
 #include "cli/usage.h"
 #include "engine/key_engine.h"
+#include "engine/locked_memory.h"
+#include "engine/process_protection.h"
 
 int main(int argc, char** argv) {
+  try {
+    morva::protectProcessSecrets();
+  } catch (const std::exception& error) {
+    std::cerr << "morvakey: cannot keep secrets out of core files: " << error.what() << '\n';
+    return 1;
+  }
+  morva::setLockShortfallReport([](const std::string& text) { std::cerr << "morvakey: " << text << '\n'; });
   std::ios::sync_with_stdio(false);
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
@@ -28,10 +40,12 @@ int main(int argc, char** argv) {
   }
 
   try {
-    const std::vector<morva::SecretText> arguments = morva::cli::engineArguments(argc - 1, argv + 1);
+    const morva::cli::EngineArguments arguments = morva::cli::engineArguments(argc - 1, argv + 1);
     std::vector<const char*> pointers;
-    for (const morva::SecretText& argument : arguments) pointers.push_back(argument.c_str());
+    for (const morva::SecretText& argument : arguments.elements) pointers.push_back(argument.c_str());
     morva::KeyEngine engine(static_cast<int>(pointers.size()), pointers.data());
+    engine.reportShowsPin = arguments.pinOnCommandLine;
+    morva::cli::refuseUnsafeOutput(engine);
     const bool survey = engine.pin == "*" || engine.modeName == "*";
     if (survey && (engine.encryptRequested || engine.decryptRequested)) {
       std::cerr << "morvakey: a survey (PIN or mode \"*\") harvests no key to encrypt or decrypt with\n";

@@ -25,8 +25,9 @@ void addFromEnvironment(std::vector<SecretText>& arguments, const char* variable
 
 }  // namespace
 
-std::vector<SecretText> engineArguments(int count, const char* const* elements) {
-  std::vector<SecretText> arguments;
+EngineArguments engineArguments(int count, const char* const* elements) {
+  EngineArguments result;
+  std::vector<SecretText>& arguments = result.elements;
   bool secretGiven = false;
   for (int i = 0; i < count; ++i) {
     const std::string_view element = elements[i];
@@ -35,13 +36,16 @@ std::vector<SecretText> engineArguments(int count, const char* const* elements) 
     // A switch's argument is always the next element, whatever it looks like.
     if (!KeyEngine::takesArgument(element) || i + 1 == count) continue;
     const std::string_view argument = elements[++i];
-    arguments.push_back(isPinSwitch(element) && argument == "-" ? readPinFromTerminal() : SecretText(argument));
+    const bool prompted = isPinSwitch(element) && argument == "-";
+    // The last PIN given is the one used.
+    if (isPinSwitch(element)) result.pinOnCommandLine = !prompted;
+    arguments.push_back(prompted ? readPinFromTerminal() : SecretText(argument));
   }
   if (!secretGiven) {
     addFromEnvironment(arguments, kPinVariable, "-p");
     addFromEnvironment(arguments, kKeyVariable, "-k");
   }
-  return arguments;
+  return result;
 }
 
 }  // namespace morva::cli

@@ -69,7 +69,7 @@ SecretText readPinFromTerminal() {
   termios settings{};
   if (!terminal.valid() || ::tcgetattr(terminal.get(), &settings) != 0) throw std::runtime_error(kNoTerminal);
 
-  std::vector<char, WipingAllocator<char>> line;
+  std::vector<char, LockedAllocator<char>> line;
   {
     const EchoOff quiet(terminal.get(), settings);
     say(terminal.get(), "PIN: ");  // once nothing typed shows any more

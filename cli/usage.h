@@ -34,7 +34,8 @@ Direction and data
   -e, -encrypt           encrypt
   -d, -decrypt           decrypt
   -t, -text PATH         input file
-  -u, -output PATH       output file (written whole or not at all)
+  -u, -output PATH       output file (written whole or not at all; never
+                         the input itself nor anything but a regular file)
   -ff                    file to file
   -f1                    file to standard output
   -0f                    standard input to file

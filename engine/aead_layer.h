@@ -69,7 +69,7 @@ class OpeningSink final : public ByteSink {
 
   AeadCipher cipher_;
   ByteSink& next_;
-  SecretBytes buffer_;  // plaintext
+  WipedBytes buffer_;  // plaintext
   std::uint8_t held_[kTagBytes] = {};
   std::size_t heldCount_ = 0;
 };

@@ -21,7 +21,7 @@ void StringSink::write(const std::uint8_t* data, std::size_t size) {
 }
 
 void pump(ByteSource& source, std::uint64_t count, ByteSink& sink, const StreamWatch& watch) {
-  SecretBytes buffer(static_cast<std::size_t>(std::min<std::uint64_t>(count, kChunk)));
+  WipedBytes buffer(static_cast<std::size_t>(std::min<std::uint64_t>(count, kChunk)));
   while (count > 0) {
     if (watch.stopRequested && watch.stopRequested()) throw StreamStopped();
     const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(count, buffer.size()));

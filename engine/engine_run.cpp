@@ -85,7 +85,7 @@ void KeyEngine::surveyPins() {
     if (!diagnostics) continue;
     const Statistics statistics = computeStatistics(pool);
     if (row == 0) printStatisticsTable(*diagnostics, statistics, TableParts::HeaderOnly, "PIN");
-    printStatisticsRow(*diagnostics, pin, statistics);
+    printStatisticsRow(*diagnostics, pin.view(), statistics);
   }
 }
 
@@ -123,10 +123,13 @@ void KeyEngine::normalRun() {
 
 void KeyEngine::reportOptions() {
   report(diagnostics, fmt::format("Path={}", imagePath));
-  // Reports go to terminals, logs and scrollback: the PIN and its digits
-  // are shown masked, only their count is told.
-  report(diagnostics,
-         fmt::format("PIN*={} => {}", SecretMask, fmt::join(std::vector<char>(pinDigits.size(), '*'), ",")));
+  // Reports go to terminals, logs and scrollback: unless the caller showed
+  // the PIN already, it and its digits are masked, only their count is told.
+  if (reportShowsPin)
+    report(diagnostics, fmt::format("PIN*={} => {}", pin.view(), fmt::join(pinDigits, ",")));
+  else
+    report(diagnostics,
+           fmt::format("PIN*={} => {}", SecretMask, fmt::join(std::vector<char>(pinDigits.size(), '*'), ",")));
   report(diagnostics, fmt::format("Mode={}", modeName));
   if (sessionKey) report(diagnostics, fmt::format("SKey={:x}", *sessionKey));
   const auto bits = static_cast<std::uint64_t>(keyBits);

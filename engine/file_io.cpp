@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@ namespace morva {
 namespace {
 
 constexpr std::string_view kTemporarySuffix = ".morvatmp";
+constexpr const char* kUnfinishedMark = "user.morvadrive.unfinished";
 constexpr std::string_view kUniqueMark = "XXXXXX";
 // Keeps the temporary name within the file system's name limit.
 constexpr std::size_t kMaxNameStem = 200;
@@ -50,6 +52,7 @@ int createTemporaryBeside(const std::filesystem::path& target, std::filesystem::
   // Held until the descriptor closes, also when the process is killed; a file
   // system without such locks only loses isTemporaryFileInUse's answer.
   ::flock(fd, LOCK_EX | LOCK_NB);
+  ::fsetxattr(fd, kUnfinishedMark, "", 0, 0);
   temporary = pattern;
   return fd;
 }
@@ -61,6 +64,12 @@ bool isTemporaryFileInUse(const std::filesystem::path& temporary) {
   ::close(fd);
   return locked;
 }
+
+bool hasUnfinishedMark(const std::filesystem::path& temporary) {
+  return ::lgetxattr(temporary.c_str(), kUnfinishedMark, nullptr, 0) >= 0;
+}
+
+void clearUnfinishedMark(const std::filesystem::path& temporary) { ::lremovexattr(temporary.c_str(), kUnfinishedMark); }
 
 bool isTemporaryFileName(std::string_view name) {
   // "." NAME "." unique mark suffix, NAME at least one character.
@@ -177,6 +186,7 @@ void AtomicFileWriter::commit() {
   int error = finished ? 0 : errno;
   if (::close(fd_) != 0 && error == 0) error = errno;
   fd_ = -1;
+  clearUnfinishedMark(temporary_);
   if (error == 0 && ::rename(temporary_.c_str(), path_.c_str()) != 0) error = errno;
   if (error != 0) {
     ::unlink(temporary_.c_str());

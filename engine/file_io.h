@@ -58,6 +58,14 @@ int createTemporaryBeside(const std::filesystem::path& target, std::filesystem::
 // this process or another: its write is in progress, not interrupted.
 bool isTemporaryFileInUse(const std::filesystem::path& temporary);
 
+// createTemporaryBeside marks what it makes with an extended attribute, so
+// that an unfinished file of the program's is told from another program's
+// file of the same name form. A file system without user extended
+// attributes keeps no mark: its files never count as the program's own.
+bool hasUnfinishedMark(const std::filesystem::path& temporary);
+// Takes the mark off a file that is about to take its name, link or not.
+void clearUnfinishedMark(const std::filesystem::path& temporary);
+
 // Whether a file name has the form that createTemporaryBeside gives.
 bool isTemporaryFileName(std::string_view name);
 

@@ -14,7 +14,7 @@ namespace {
 // Keypic orientation for each value of the sixth PIN digit.
 constexpr std::int32_t kPinOrientation[10] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 3};
 
-using SeedValues = std::vector<std::uint32_t, WipingAllocator<std::uint32_t>>;
+using SeedValues = std::vector<std::uint32_t, LockedAllocator<std::uint32_t>>;
 
 void appendSignExtended(SeedValues& values, std::string_view bytes) {
   for (const char c : bytes)
@@ -31,7 +31,8 @@ void KeyEngine::prepareHarvest(std::optional<std::int32_t> orientationOverride) 
   keypic.setOrientation(orientationOverride.value_or(pinDigits.size() == 6 ? kPinOrientation[pinDigits[5]] : 0));
 
   SeedValues seed(pinDigits.begin(), pinDigits.end());
-  appendSignExtended(seed, std::string_view(pin).substr(0, pin.size() < 6 ? pin.size() : pin.size() - 6));
+  const std::string_view text = pin.view();
+  appendSignExtended(seed, text.substr(0, text.size() < 6 ? text.size() : text.size() - 6));
   appendSignExtended(seed, factor);
   appendSignExtended(seed, keypic.digest);
   for (const PixelImage& extra : extraImages) appendSignExtended(seed, extra.digest);

@@ -17,7 +17,7 @@ namespace args = switch_arguments;
 
 namespace {
 
-void wipeDigits(std::vector<std::uint32_t>& values) {
+void wipeDigits(std::vector<std::uint32_t, LockedAllocator<std::uint32_t>>& values) {
   // explicit_bzero takes no null pointer, which is what an empty vector may hold.
   if (!values.empty()) ::explicit_bzero(values.data(), values.size() * sizeof(values[0]));
   values.clear();
@@ -30,7 +30,6 @@ KeyEngine::KeyEngine() = default;
 KeyEngine::KeyEngine(int count, const char* const* arguments) { parseArguments(count, arguments); }
 
 KeyEngine::~KeyEngine() {
-  wipeText(pin);
   wipeText(outputBuffer);  // the plaintext of a decryption into memory
   wipeDigits(pinDigits);
   // The generator can be stepped back to its seed, which with the keypic
@@ -139,17 +138,15 @@ void KeyEngine::addPlainArgument(std::string_view element) {
 }
 
 void KeyEngine::setPin(std::string_view text) {
-  std::string fresh(text);  // the text may be a view of the PIN itself
-  wipeText(pin);
-  pin = std::move(fresh);
-  wipeText(fresh);  // a short text is copied, not moved, and would stay behind
+  pin = SecretText(text);  // built before the old one goes: the text may be a view of it
   wipeDigits(pinDigits);
-  if (pin.size() < 6) {
+  const std::string_view digits = pin.view();
+  if (digits.size() < 6) {
     if (pin == "*") return;
     throw std::invalid_argument("Pin not present or < 6 characters");
   }
   pinDigits.reserve(6);  // one buffer, so that growing leaves no copies behind
-  for (const char c : std::string_view(pin).substr(pin.size() - 6)) {
+  for (const char c : digits.substr(digits.size() - 6)) {
     const std::uint32_t digit = static_cast<unsigned char>(c) & 0x0Fu;
     pinDigits.push_back(digit > 9 ? 9 : digit);
   }

@@ -88,8 +88,8 @@ class KeyEngine {
   void verify(const std::string& inputOverride = {});
 
   // Options, set by switches.
-  std::string pin;
-  std::vector<std::uint32_t> pinDigits;
+  SecretText pin;
+  std::vector<std::uint32_t, LockedAllocator<std::uint32_t>> pinDigits;
   std::string modeName;
   std::int32_t modeNumber = 0;
   std::int32_t keyBits = 256;
@@ -121,6 +121,9 @@ class KeyEngine {
   // normal run's report shows the PIN in clear, so a program whose standard
   // error may be kept in a system log turns it off.
   std::ostream* diagnostics = &std::cerr;
+  // The report shows the PIN and its digits only when the caller has shown
+  // them already (a PIN on the command line); otherwise they are masked.
+  bool reportShowsPin = false;
 
   // Working state and results.
   PixelImage keypic;

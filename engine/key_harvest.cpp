@@ -24,7 +24,7 @@ void appendText(SecretBytes& bytes, std::string_view text) {
 PoolShape KeyEngine::poolShape() const {
   SecretBytes encoded;
   // PIN and factor seed the draw; the PIN's digits also turn the keypic.
-  appendText(encoded, pin);
+  appendText(encoded, pin.view());
   appendText(encoded, factor);
   appendNumber(encoded, sessionKey ? 1 : 0);
   appendNumber(encoded, sessionKey.value_or(0));

@@ -1,5 +1,7 @@
-// Storage for key material and PINs that is wiped before its memory is given
-// back, including the buffers a growing vector leaves behind.
+// Storage for key material, PINs and plaintext that is wiped before its
+// memory is given back, including the buffers a growing vector leaves
+// behind. Key material and PINs also stay out of swap and core dumps (see
+// locked_memory.h).
 #pragma once
 
 #include <string.h>
@@ -10,6 +12,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "engine/locked_memory.h"
 
 namespace morva {
 
@@ -30,7 +34,25 @@ struct WipingAllocator {
   friend bool operator==(const WipingAllocator&, const WipingAllocator&) { return true; }
 };
 
-using SecretBytes = std::vector<std::uint8_t, WipingAllocator<std::uint8_t>>;
+// Keeps its elements in locked, dump-excluded pages of their own.
+template <typename T>
+struct LockedAllocator {
+  using value_type = T;
+
+  LockedAllocator() = default;
+  template <typename U>
+  LockedAllocator(const LockedAllocator<U>&) noexcept {}
+
+  T* allocate(std::size_t count) { return static_cast<T*>(allocateLockedPages(count * sizeof(T))); }
+  void deallocate(T* memory, std::size_t count) noexcept { freeLockedPages(memory, count * sizeof(T)); }
+
+  friend bool operator==(const LockedAllocator&, const LockedAllocator&) { return true; }
+};
+
+// Key material.
+using SecretBytes = std::vector<std::uint8_t, LockedAllocator<std::uint8_t>>;
+// Plaintext passing through a buffer: too much of it to lock.
+using WipedBytes = std::vector<std::uint8_t, WipingAllocator<std::uint8_t>>;
 
 // Overwrites every byte of the string's buffer, also those beyond its length
 // that an earlier, longer text left, and leaves it empty.
@@ -77,7 +99,7 @@ class SecretText {
   friend bool operator==(const SecretText& secret, std::string_view text) { return secret.view() == text; }
 
  private:
-  std::vector<char, WipingAllocator<char>> bytes_;
+  std::vector<char, LockedAllocator<char>> bytes_;
 };
 
 }  // namespace morva

@@ -29,6 +29,7 @@ int rename_exclusively(const fs::path& from, const fs::path& to) {
 
 fs::path take_name(const fs::path& temporary, const fs::path& target, TakenName taken, std::error_code& error) {
   error.clear();
+  clearUnfinishedMark(temporary);
   if (taken == TakenName::Replace) {
     if (::rename(temporary.c_str(), target.c_str()) == 0) return target;
     error.assign(errno, std::generic_category());

@@ -1,11 +1,13 @@
 #include "services/file_state.h"
 
 #include <fcntl.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <span>
 #include <utility>
 
 #include "engine/hex_text.h"
@@ -18,6 +20,18 @@ FileStamp stamp_of(const struct stat& status) {
   return FileStamp{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
                    static_cast<std::uint64_t>(status.st_size), static_cast<std::int64_t>(status.st_mtim.tv_sec),
                    static_cast<std::int64_t>(status.st_mtim.tv_nsec)};
+}
+
+// Adds what is left to read of the file, through `block`, to the digest;
+// false when a read fails.
+bool digest_rest(int descriptor, FileStateDigest& digest, std::span<std::uint8_t> block) {
+  for (;;) {
+    const ssize_t got = ::read(descriptor, block.data(), block.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) return true;
+    digest.add(block.data(), static_cast<std::size_t>(got));
+  }
 }
 
 }  // namespace
@@ -50,13 +64,9 @@ std::optional<FileState> state_of_open_file(int descriptor) {
   if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
   FileStateDigest digest;
   std::array<std::uint8_t, 1 << 16> block{};
-  for (;;) {
-    const ssize_t got = ::read(descriptor, block.data(), block.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return std::nullopt;
-    if (got == 0) break;
-    digest.add(block.data(), static_cast<std::size_t>(got));
-  }
+  const bool whole = digest_rest(descriptor, digest, block);
+  ::explicit_bzero(block.data(), block.size());  // the file may be a decrypted copy
+  if (!whole) return std::nullopt;
   return digest.finish();
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <stdexcept>
 #include <system_error>
 #include <utility>
 
@@ -84,8 +85,9 @@ std::vector<fs::path> hand_out_folders_in(const fs::path& privateFolder) {
 
 }  // namespace
 
-HandOutFolder& HandedOutFiles::new_folder(const fs::path& privateFolder, std::string_view kind) {
-  return *folders_.emplace_back(std::make_unique<HandOutFolder>(privateFolder, kind));
+HandOutFolder& HandedOutFiles::new_folder(std::string_view kind) {
+  if (privateFolder_.empty()) throw std::runtime_error("there is no private folder for decrypted copies");
+  return *folders_.emplace_back(std::make_unique<HandOutFolder>(privateFolder_, kind));
 }
 
 bool HandedOutFiles::settle(HandOutFolder& folder, std::vector<HandedOutEntry> kept) {
@@ -96,9 +98,9 @@ bool HandedOutFiles::settle(HandOutFolder& folder, std::vector<HandedOutEntry> k
   return false;
 }
 
-void HandedOutFiles::take_over_leftovers(const fs::path& privateFolder) {
-  remove_unfinished_files(privateFolder, file_stamp_now());
-  for (const fs::path& path : hand_out_folders_in(privateFolder)) {
+void HandedOutFiles::take_over_leftovers() {
+  remove_unfinished_files(privateFolder_, file_stamp_now());
+  for (const fs::path& path : hand_out_folders_in(privateFolder_)) {
     std::unique_ptr<HandOutFolder> folder = HandOutFolder::take_over(path);
     if (!folder) continue;
     try {

@@ -31,9 +31,15 @@ using SaveBackNotice = std::function<void(const std::string& text)>;
 
 class HandedOutFiles {
  public:
+  // The private folder that the hand-out folders go into, chosen once at
+  // start (see choose_hand_out_place).
+  void use_folder(std::filesystem::path privateFolder) { privateFolder_ = std::move(privateFolder); }
+  const std::filesystem::path& folder() const { return privateFolder_; }
+
   // A fresh folder in the private folder for one hand-out, "open" or
-  // "drag". Throws what the HandOutFolder constructor throws.
-  HandOutFolder& new_folder(const std::filesystem::path& privateFolder, std::string_view kind);
+  // "drag". Throws std::runtime_error when no private folder was chosen,
+  // and what the HandOutFolder constructor throws.
+  HandOutFolder& new_folder(std::string_view kind);
 
   // At start-up: takes over the hand-out folders that earlier runs left in
   // the private folder (never one that a running program holds) and removes
@@ -42,7 +48,7 @@ class HandedOutFiles {
   // stays, logged as "Kept changed copy <path> of <source>", and is offered
   // back when the program ends. Unfinished writes there are removed as in
   // the drive (remove_unfinished_files).
-  void take_over_leftovers(const std::filesystem::path& privateFolder);
+  void take_over_leftovers();
 
   // When the program ends: removes what was handed out and is unchanged; a
   // changed opened copy is saved back when its drive folder has a valid
@@ -64,6 +70,7 @@ class HandedOutFiles {
   // it stays.
   static bool settle(HandOutFolder& folder, std::vector<HandedOutEntry> kept);
 
+  std::filesystem::path privateFolder_;
   std::vector<std::unique_ptr<HandOutFolder>> folders_;
 };
 

@@ -59,8 +59,8 @@ bool store_copy_of(const std::string& keypic, const std::string& picture) {
 // (no picture at all, or too few pixels for the keys harvested now) has its
 // copy removed again.
 // A picture that the user brought in is also refused where they look.
-void reject_keypic(const std::string& picturePath, const std::string& folder, imaging::DecodeResult result,
-                   const std::string& problem, const Refusal& refusal) {
+void reject_keypic(ServiceContext& context, const std::string& picturePath, const std::string& folder,
+                   imaging::DecodeResult result, const std::string& problem, const Refusal& refusal) {
   if (!lies_in_keypic_store(picturePath)) report_refusal(refusal);
   const std::string keypic = store_entry(folder, picturePath);
   if (result == imaging::DecodeResult::Unreadable || lies_in_keypic_store(picturePath) ||
@@ -69,6 +69,7 @@ void reject_keypic(const std::string& picturePath, const std::string& folder, im
     return;
   }
   publish_log(fmt::format("ERROR: '{}' {}; the keypic '{}' is deleted", picturePath, problem, keypic));
+  context.keypicCopies.refuse(keypic, picturePath);
   publish_request({rms::Event("KeyPicDelete", keypic)});
 }
 
@@ -80,14 +81,15 @@ void decode_keypic(ServiceContext& context, const std::string& picturePath, cons
     const char* problem = unreadable ? "could not be read" : "is not a picture";
     const Refusal refusal{unreadable ? RefusalKind::KeypicUnreadable : RefusalKind::KeypicNotPicture, picturePath,
                           picture->loadFailure, std::nullopt};
-    return reject_keypic(picturePath, folder, result, fmt::format("{} ({})", problem, picture->loadFailure), refusal);
+    return reject_keypic(context, picturePath, folder, result, fmt::format("{} ({})", problem, picture->loadFailure),
+                         refusal);
   }
   // A picture brought in from outside the stores is refused at once when it
   // cannot give the keys the file operations harvest now, not at the first
   // encryption; keypics already in a store are left to the operations.
   if (!lies_in_keypic_store(picturePath)) {
     if (const auto tooSmall = too_few_pixels(context, picture->pixelCount))
-      return reject_keypic(picturePath, folder, result, "has " + *tooSmall,
+      return reject_keypic(context, picturePath, folder, result, "has " + *tooSmall,
                            Refusal{RefusalKind::KeypicTooSmall, picturePath, *tooSmall,
                                    fitting_key_pool_size(context, picture->pixelCount)});
   }

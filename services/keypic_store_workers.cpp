@@ -30,16 +30,25 @@ using namespace std::chrono_literals;
 
 constexpr auto ArrivalPoll = 100ms;
 
-void copy_into_store(const ServiceContext& context, const std::string& picture, const std::string& folder) {
+void copy_into_store(ServiceContext& context, const std::string& picture, const std::string& folder) {
   const fs::path store = fs::path(folder) / ".keypics";
-  require_inside_drive(context, store, "nothing copied");
   const fs::path keypic = store / entry_name(picture);
-  require_lasting_name(keypic, "nothing copied");
-  if (checked::exists(keypic)) {
-    publish_log(fmt::format("Skipped {}: keypic {} already exists", picture, keypic.string()));
-    return;
+  // Whatever comes of it, a deletion of the copy as refused waits no longer.
+  std::optional<FileObject> copy;
+  try {
+    require_inside_drive(context, store, "nothing copied");
+    require_lasting_name(keypic, "nothing copied");
+    if (checked::exists(keypic))
+      publish_log(fmt::format("Skipped {}: keypic {} already exists", picture, keypic.string()));
+    else {
+      copy_without_overwrite(picture, keypic);
+      copy = file_object_at(keypic.string());
+    }
+  } catch (...) {
+    context.keypicCopies.copied(keypic.string(), picture, std::nullopt);
+    throw;
   }
-  copy_without_overwrite(picture, keypic);
+  context.keypicCopies.copied(keypic.string(), picture, copy);
 }
 
 // Waits until the keypic exists. False when it does not appear within the
@@ -57,11 +66,31 @@ bool wait_for_arrival(const fs::path& keypic, std::chrono::milliseconds wait, st
   return true;
 }
 
+// Whether the keypic is still the very copy that was made of the refused
+// picture, once the copy worker is done with it; a keypic that took the
+// name otherwise is not that picture's to delete.
+bool is_refused_copy(ServiceContext& context, const std::string& keypic, const std::string& picture,
+                     std::stop_token stop) {
+  const auto [outcome, copy] = context.keypicCopies.wait_for_copy(keypic, picture, context.keypicArrivalWait, stop);
+  if (outcome == KeypicCopies::Outcome::NotYet) {
+    if (!stop.stop_requested())
+      publish_log(fmt::format("ERROR: no copy of {} was made as keypic {} within {}ms; nothing deleted", picture,
+                              keypic, context.keypicArrivalWait.count()));
+    return false;
+  }
+  if (copy && file_object_at(keypic) == copy) return true;
+  publish_log(fmt::format("ERROR: keypic {} is not the copy made of {}; it stays", keypic, picture));
+  return false;
+}
+
 void delete_keypic(ServiceContext& context, const std::string& keypicText, std::stop_token stop) {
   publish_log(fmt::format("Deleting [keypic] {}", keypicText));
   const fs::path keypic(keypicText);
+  const std::optional<std::string> refused = context.keypicCopies.take_refusal(keypicText);
   require_keypic_inside_drive(context, keypic, "nothing deleted");
-  if (!wait_for_arrival(keypic, context.keypicArrivalWait, stop)) {
+  if (refused) {
+    if (!is_refused_copy(context, keypicText, *refused, stop)) return;
+  } else if (!wait_for_arrival(keypic, context.keypicArrivalWait, stop)) {
     if (!stop.stop_requested())
       publish_log(fmt::format("ERROR: keypic {} did not appear within {}ms; nothing deleted", keypicText,
                               context.keypicArrivalWait.count()));

@@ -27,7 +27,7 @@ namespace {
 int copy_bytes(const fs::path& source, int descriptor) {
   const int input = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
   if (input < 0) return errno;
-  SecretBytes buffer(std::size_t{1} << 20);  // a plain file's bytes may pass here
+  WipedBytes buffer(std::size_t{1} << 20);  // a plain file's bytes may pass here
   int error = 0;
   for (;;) {
     const ssize_t got = ::read(input, buffer.data(), buffer.size());

@@ -31,6 +31,7 @@
 #include "services/folder_follower.h"
 #include "services/handed_out_files.h"
 #include "services/key_cache.h"
+#include "services/keypic_copies.h"
 #include "services/main_window.h"
 #include "services/name_conflicts.h"
 #include "services/owned_handles.h"
@@ -102,6 +103,9 @@ struct ServiceContext {
   // copied into its store before it gives up. Tests shorten it before
   // start_services.
   std::chrono::milliseconds keypicArrivalWait{30'000};
+  // The copies made into keypic stores, so that a refused picture's copy is
+  // deleted only as the copy it was.
+  KeypicCopies keypicCopies;
 
   // The plaintext handed out of the drive (opened copies, drags out), to be
   // cleaned up when the program ends. Used by the window's thread only.

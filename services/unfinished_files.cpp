@@ -26,7 +26,8 @@ system_clock::time_point time_point_of(const struct timespec& time) {
 // temporary file is left alone, and so is its target. A file still being
 // written, by this run, another window or a command-line run on the same
 // drive, is not unfinished: it is held open, or it is younger than the search.
-bool is_own_unfinished_file(const fs::path& path, system_clock::time_point madeBefore) {
+// Whether the program made it is told by its mark.
+bool is_left_temporary_file(const fs::path& path, system_clock::time_point madeBefore) {
   struct stat status {};
   return is_temporary_file(path) && ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
          status.st_uid == ::geteuid() && time_point_of(status.st_ctim) < madeBefore && !isTemporaryFileInUse(path);
@@ -59,8 +60,16 @@ void remove_unfinished_files(const fs::path& home, system_clock::time_point made
   std::error_code error;
   // Links to folders are not followed, so the search stays inside the drive.
   fs::recursive_directory_iterator entry(home, fs::directory_options::skip_permission_denied, error);
-  for (; !error && !stop.stop_requested() && entry != fs::recursive_directory_iterator(); entry.increment(error))
-    if (is_own_unfinished_file(entry->path(), madeBefore)) remove_unfinished_file(home, entry->path());
+  for (; !error && !stop.stop_requested() && entry != fs::recursive_directory_iterator(); entry.increment(error)) {
+    if (!is_left_temporary_file(entry->path(), madeBefore)) continue;
+    if (hasUnfinishedMark(entry->path()))
+      remove_unfinished_file(home, entry->path());
+    else
+      publish_log(
+          fmt::format("Left {} in place: it is named like an unfinished file of the program, but the "
+                      "program did not make it",
+                      entry->path().string()));
+  }
   if (error)
     publish_log(fmt::format("ERROR: the search for unfinished temporary files in {} broke off: {}", home.string(),
                             error.message()));

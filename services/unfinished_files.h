@@ -15,7 +15,11 @@ namespace morva {
 // Removes every such temporary file below `home` (the drive's home folder,
 // or the private folder of handed-out files) that was made before
 // `madeBefore` and is not held open by a write: only regular files owned by
-// this user, found and removed without following links. A file whose status
+// this user that carry the program's mark (see createTemporaryBeside),
+// found and removed without following links. One without the mark belongs
+// to another program and stays, logged as "Left <path> in place: it is
+// named like an unfinished file of the program, but the program did not
+// make it". A file whose status
 // changed since `madeBefore` belongs to a write that began after the search
 // did, and stays. Publishes "Log" with "Removed unfinished temporary file
 // <path> left by an earlier run" for each, and an "ERROR: " line for one

@@ -9,6 +9,7 @@
 #include <exception>
 #include <string_view>
 
+#include "engine/process_protection.h"
 #include "ui/window/guarded_application.h"
 #include "ui/window/home_folder.h"
 #include "ui/window/instance_service.h"
@@ -43,6 +44,12 @@ bool asks_to_end_bindings(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  try {
+    morva::protectProcessSecrets();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "MorvaDrive cannot keep secrets out of core files: %s\n", error.what());
+    return 1;
+  }
   if (asks_to_end_bindings(argc, argv)) {
     const QCoreApplication application(argc, argv);
     return morva::end_bindings_of_running_windows();

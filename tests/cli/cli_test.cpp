@@ -168,6 +168,58 @@ TEST(Cli, PinAndKeyComeFromTheEnvironmentWhenNotOnTheCommandLine) {
   }
 }
 
+// The report's PIN line shows the PIN where the caller already showed it, on
+// the command line; from the environment (or the prompt, below) it is masked.
+TEST(Cli, TheReportShowsThePinOnlyWhenTheCommandLineGaveIt) {
+  test::TempDir dir;
+  test::writeNoisyPpm(dir / "key.ppm", 200, 200, 7);
+  const struct {
+    std::string command;
+    std::string line;
+  } cases[] = {
+      {"$CLI -p 123456 -o 4 key.ppm", "\nPIN*=123456 => 1,2,3,4,5,6\n"},
+      {"$CLI -p abc987654 -o 4 key.ppm", "\nPIN*=abc987654 => 9,8,7,6,5,4\n"},
+      {"MORVAKEY_PIN=123456 $CLI -o 4 key.ppm", "\nPIN*=****** => *,*,*,*,*,*\n"},
+  };
+  for (const auto& c : cases) {
+    const Result report = run(dir, c.command);
+    EXPECT_EQ(report.status, 0) << c.command << report.err;
+    EXPECT_NE(report.err.find(c.line), std::string::npos) << c.command << report.err;
+  }
+}
+
+// The output takes its name by a rename over whatever has it: never over the
+// input, by whatever name, which a mistyped PIN would lose, nor over
+// anything that is not a regular file.
+TEST(Cli, AnOutputThatIsTheInputOrNoRegularFileIsRefused) {
+  test::TempDir dir;
+  test::writeFile(dir / "notes", "private notes");
+  ASSERT_EQ(run(dir, "$CLI -k " + kKey + " -e -ff -t notes -u sealed").status, 0);
+  const std::string sealed = test::readFile(dir / "sealed");
+  ASSERT_EQ(run(dir, "ln -s notes notes-link && ln sealed sealed-too && mkfifo pipe && mkdir folder").status, 0);
+  const std::string same = "is the input";
+  const std::string notRegular = "exists and is not a regular file; nothing is written over it\n";
+  const struct {
+    std::string arguments;
+    std::string refusal;
+  } cases[] = {
+      {"-e -ff -t notes -u notes", "the output notes " + same + " notes;"},
+      {"-e -ff -t notes -u ./notes-link", "the output ./notes-link " + same + " notes;"},
+      {"-d -ff -t sealed -u sealed-too", "the output sealed-too " + same + " sealed;"},
+      {"-e -ff -t notes -u pipe", "the output pipe " + notRegular},
+      {"-d -ff -t sealed -u folder", "the output folder " + notRegular},
+  };
+  for (const auto& c : cases) {
+    const Result refused = run(dir, "$CLI -k " + kKey + " " + c.arguments);
+    EXPECT_EQ(refused.status, 1) << c.arguments;
+    EXPECT_TRUE(refused.err.starts_with("morvakey: " + c.refusal)) << c.arguments << ": " << refused.err;
+  }
+  EXPECT_EQ(test::readFile(dir / "notes"), "private notes");
+  EXPECT_EQ(test::readFile(dir / "sealed"), sealed);
+  EXPECT_TRUE(std::filesystem::is_fifo(dir / "pipe"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "notes-link"));
+}
+
 TEST(Cli, AskingForThePinNeedsATerminal) {
   test::TempDir dir;
   test::writeNoisyPpm(dir / "key.ppm", 400, 300, 7);
@@ -239,6 +291,8 @@ TEST(Cli, TheAskedPinIsNotEchoedAndTheTerminalIsRestored) {
     EXPECT_EQ(shown.find("482913"), std::string::npos) << shown;
     if (answered) {
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << test::readFile(dir / ".err");
+      // Typed unseen, so not shown in the report either.
+      EXPECT_NE(test::readFile(dir / ".err").find("\nPIN*=****** => *,*,*,*,*,*\n"), std::string::npos);
       EXPECT_EQ(run(dir, "$CLI -p 482913 -o 16 -d -ff -t sealed -u opened key.ppm").status, 0);
       EXPECT_EQ(test::readFile(dir / "opened"), "private notes");
     } else {

@@ -19,8 +19,8 @@ namespace {
 TEST(EngineWiping, AnEndedEngineLeavesNeitherItsPinNorItsGeneratorState) {
   test::TempDir dir;
   test::writeNoisyPpm(dir / "key.ppm", 48, 48);
-  // Short enough to be kept inside the string object, where the engine's
-  // own memory shows it.
+  // Short enough to be kept inside a string object, were the engine to hold
+  // it in one.
   const std::string pin = "Qz9406-731";
 
   alignas(KeyEngine) unsigned char storage[sizeof(KeyEngine)];
@@ -31,7 +31,8 @@ TEST(EngineWiping, AnEndedEngineLeavesNeitherItsPinNorItsGeneratorState) {
   unsigned char generator[sizeof(engine->generator)];
   std::memcpy(generator, &engine->generator, sizeof(generator));
   const std::string_view memory(reinterpret_cast<const char*>(storage), sizeof(storage));
-  ASSERT_NE(memory.find(pin), std::string_view::npos);
+  ASSERT_EQ(engine->pin, pin);
+  EXPECT_EQ(memory.find(pin), std::string_view::npos) << "the PIN belongs in locked pages of its own";
   engine->~KeyEngine();
 
   EXPECT_EQ(memory.find(pin), std::string_view::npos);

@@ -79,7 +79,8 @@ const ParseCase kCases[] = {
      "",
      [](const KeyEngine& e) {
        EXPECT_EQ(e.pin, "123456");
-       EXPECT_EQ(e.pinDigits, (std::vector<std::uint32_t>{1, 2, 3, 4, 5, 6}));
+       EXPECT_EQ(std::vector<std::uint32_t>(e.pinDigits.begin(), e.pinDigits.end()),
+                 (std::vector<std::uint32_t>{1, 2, 3, 4, 5, 6}));
        EXPECT_EQ(e.keyIndex, 253);  // d1, d4, d2
        EXPECT_FALSE(e.imagePath.empty());
        EXPECT_TRUE(e.extraImagePaths.empty());
@@ -103,7 +104,8 @@ const ParseCase kCases[] = {
      "",
      [](const KeyEngine& e) {
        EXPECT_EQ(e.pin, "ab1234567890");
-       EXPECT_EQ(e.pinDigits, (std::vector<std::uint32_t>{5, 6, 7, 8, 9, 0}));
+       EXPECT_EQ(std::vector<std::uint32_t>(e.pinDigits.begin(), e.pinDigits.end()),
+                 (std::vector<std::uint32_t>{5, 6, 7, 8, 9, 0}));
        EXPECT_EQ(e.keyIndex, 697);
      }},
     {"StarPinHasNoDigits",

@@ -172,14 +172,24 @@ TEST_F(DriveTest, TheStartRemovesOnlyOwnUnfinishedFilesInsideTheDrive) {
   const fs::path drive = home();
   fs::create_directories(drive / "sub" / "deeper" / ".keypics");
   fs::create_directories(drive / ".keypics");
-  const std::vector<fs::path> unfinished{drive / ".doc.bin.Ab12Cd.morvatmp",
-                                         drive / "sub" / "deeper" / ".x.AAAAAA.morvatmp",
-                                         drive / "sub" / "deeper" / ".keypics" / ".k.ppm.zZ09yY.morvatmp"};
-  for (const fs::path& file : unfinished) writeFile(file, "unfinished");
+  // Made as a write makes them, and cut short.
+  std::vector<fs::path> unfinished;
+  for (const fs::path& target :
+       {drive / "doc.bin", drive / "sub" / "deeper" / "x", drive / "sub" / "deeper" / ".keypics" / "k.ppm"}) {
+    fs::path temporary;
+    const int descriptor = createTemporaryBeside(target, temporary);
+    ASSERT_GE(descriptor, 0);
+    ::close(descriptor);
+    unfinished.push_back(temporary);
+  }
 
-  // Left alone: a drive file whose name only ends like a temporary file, a
-  // folder of that name, a link of that name with its target, a folder
-  // outside the drive reached through a link, and another user's file.
+  // Left alone: another program's file of the same name form, which the
+  // program did not mark as its own (logged), a drive file whose name only
+  // ends like a temporary file, a folder of that name, a link of that name
+  // with its target, a folder outside the drive reached through a link, and
+  // another user's file.
+  const fs::path unmarked = drive / ".notes.abcdef.morvatmp";
+  writeFile(unmarked, "another program's notes");
   const fs::path outside = outside_file("elsewhere/.o.Ab12Cd.morvatmp", "outside the drive");
   std::vector<fs::path> kept{drive / "notes.morvatmp", drive / ".folder.Ab12Cd.morvatmp",
                              drive / ".link.Ab12Cd.morvatmp", outside};
@@ -217,6 +227,10 @@ TEST_F(DriveTest, TheStartRemovesOnlyOwnUnfinishedFilesInsideTheDrive) {
     EXPECT_FALSE(fs::exists(file));
   }
   for (const fs::path& path : kept) EXPECT_TRUE(fs::exists(fs::symlink_status(path))) << path;
+  EXPECT_EQ(readFile(unmarked), "another program's notes");
+  EXPECT_TRUE(wait_for_logs("Left " + unmarked.string() +
+                            " in place: it is named like an unfinished file of the "
+                            "program, but the program did not make it"));
   EXPECT_EQ(readFile(outside), "outside the drive");
   EXPECT_EQ(log_count("Removed unfinished temporary file "), unfinished.size());
   EXPECT_EQ(log_count("ERROR"), 0u);
@@ -228,13 +242,13 @@ TEST_F(DriveTest, TheStartRemovesOnlyOwnUnfinishedFilesInsideTheDrive) {
 TEST_F(DriveTest, TheSearchLeavesTemporaryFilesMadeAfterItBeganAndStopsWhenAsked) {
   start();
   context_->unfinishedFilesSweep.join();
-  const fs::path old = home() / ".old.bin.Ab12Cd.morvatmp";
-  writeFile(old, "left by an earlier run");
+  fs::path old;
+  ::close(createTemporaryBeside(home() / "old.bin", old));
   after_a_few_file_clock_ticks();
   const auto began = file_stamp_now();
   after_a_few_file_clock_ticks();
-  const fs::path young = home() / ".young.bin.Ab12Cd.morvatmp";
-  writeFile(young, "being written");
+  fs::path young;
+  ::close(createTemporaryBeside(home() / "young.bin", young));
 
   std::stop_source stopped;
   stopped.request_stop();

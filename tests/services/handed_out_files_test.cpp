@@ -123,7 +123,8 @@ class HandedOutFilesTest : public DriveTest {
   // Opens a drive file as the window does, into a folder of `files`; as an
   // earlier run did, without the settings, when `recordSettings` is false.
   fs::path open_copy(HandedOutFiles& files, const fs::path& driveFile, bool recordSettings = true) {
-    HandOutFolder& folder = files.new_folder(privateFolder_, "open");
+    files.use_folder(privateFolder_);
+    HandOutFolder& folder = files.new_folder("open");
     folder.list(driveFile.filename(), HandOutKind::OpenedCopy, driveFile.string(),
                 recordSettings ? std::optional(current_file_settings(*context_)) : std::nullopt);
     folder.save_manifest();
@@ -175,7 +176,7 @@ TEST_F(HandedOutFilesTest, AtStartUpUnchangedLeftoversGoAndChangesStay) {
     foreignFolder = withForeignFile.parent_path();
     writeFile(foreignFolder / "plain.txt~", "an editor's backup");
 
-    HandOutFolder& drag = killed.new_folder(privateFolder_, "drag");
+    HandOutFolder& drag = killed.new_folder("drag");
     dragFolder = drag.path();
     drag.list("tree", HandOutKind::DraggedFolder, (home() / "tree").string());
     drag.list("tree/a.txt", HandOutKind::DraggedFile, (home() / "tree" / "a.txt").string());
@@ -199,7 +200,8 @@ TEST_F(HandedOutFilesTest, AtStartUpUnchangedLeftoversGoAndChangesStay) {
   }
   writeFile(privateFolder_ / "loose.txt", "not listed anywhere");
 
-  context_->handedOut.take_over_leftovers(privateFolder_);
+  context_->handedOut.use_folder(privateFolder_);
+  context_->handedOut.take_over_leftovers();
 
   EXPECT_FALSE(fs::exists(unchangedCopy.parent_path()));
   EXPECT_FALSE(fs::exists(manifest_of(unchangedCopy.parent_path())));

@@ -86,6 +86,24 @@ TEST_F(DriveTest, ABrokenPictureDroppedIntoTheStoreIsDeletedAgain) {
   EXPECT_TRUE(fs::exists(broken));
 }
 
+// The deletion of a refused picture's copy waits for that copy, known by its
+// identity: a good keypic that takes the name meanwhile stays.
+TEST_F(DriveTest, ARefusedPictureDeletesOnlyTheCopyMadeOfIt) {
+  context_ = make_context();
+  context_->keypicArrivalWait = 1500ms;
+  start_services(*context_, home().string());
+  const fs::path broken = outside_file("late.png", "not a png at all");
+  const fs::path keypic = home() / ".keypics" / "late.png";
+  // Its copy has not come yet when the picture is refused.
+  publish_pair("KeyPicDecode", broken, "KeyPicDecodeShadow", home());
+  ASSERT_TRUE(wait_for_logs("Deleting [keypic] " + keypic.string()));
+  writeNoisyPpm(keypic, 160, 160, 9);
+  EXPECT_TRUE(wait_for_logs("ERROR: no copy of " + broken.string() + " was made as keypic " + keypic.string() +
+                            " within 1500ms; nothing deleted"));
+  EXPECT_TRUE(fs::exists(keypic));
+  EXPECT_FALSE(called("RemoveKeypicItem " + keypic.string()));
+}
+
 // A keypic is the only copy of what every file of its folder needs: whatever
 // keeps it from being shown, an opened folder or a paste never deletes it.
 TEST_F(DriveTest, AKeypicInAStoreStaysWhateverKeepsItFromBeingShown) {

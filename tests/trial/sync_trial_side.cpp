@@ -155,7 +155,8 @@ class Side {
 
   bool edit(const std::string& name, const fs::path& privateFolder) {
     const fs::path source = home_ / name;
-    HandOutFolder& handOut = context_.handedOut.new_folder(privateFolder, "open");
+    context_.handedOut.use_folder(privateFolder);
+    HandOutFolder& handOut = context_.handedOut.new_folder("open");
     handOut.list(source.filename(), HandOutKind::OpenedCopy, source.string(), current_file_settings(context_));
     handOut.save_manifest();
     const fs::path copy = handOut.path() / source.filename();

@@ -36,7 +36,6 @@
 #include "ui/dragdrop/held_drags.h"
 #include "ui/dragdrop/velt_drag_source.h"
 #include "ui/dragdrop/work_with_progress.h"
-#include "ui/files/private_temp_folder.h"
 #include "ui/window/velt_dlg.h"
 #include "ui/window/work_status_line.h"
 #include "ui_fixture.h"
@@ -189,7 +188,7 @@ TEST_F(DragOut, ADecryptingDragDeliversThePlainTreeIntoAPrivateFolder) {
   // The top entries arrive: the folder with its contents and the file.
   ASSERT_EQ(urls.size(), 2);
   const fs::path delivered = fs::path(urls[0].toLocalFile().toStdString()).parent_path();
-  EXPECT_EQ(delivered.parent_path(), private_temp_folder());
+  EXPECT_EQ(delivered.parent_path(), context().handedOut.folder());
   EXPECT_EQ(urls[0], QUrl::fromLocalFile(QString::fromStdString((delivered / "tree").string())));
   EXPECT_EQ(urls[1], QUrl::fromLocalFile(QString::fromStdString((delivered / "top.txt").string())));
 
@@ -347,7 +346,7 @@ TEST_P(CanceledDragOut, LeavesNoPlaintextHandsOverNothingAndCountsTheFilesLeftOu
       logs(events, "Drag out canceled"),
       (Texts{fmt::format("Drag out canceled after {} of {} files; those made were removed and nothing was handed over",
                          made, files)}));
-  EXPECT_TRUE(fs::is_empty(private_temp_folder()));
+  EXPECT_TRUE(fs::is_empty(context().handedOut.folder()));
   const auto made_count = static_cast<std::int64_t>(made);
   const auto file_count = static_cast<std::int64_t>(files);
   EXPECT_EQ(drag_out_counts(), (std::vector<std::int64_t>{file_count, 0, made_count, 0, file_count - made_count}));
@@ -388,7 +387,7 @@ TEST_F(DragOut, ALargeFileStreamsOutAndACancelInTheMiddleLeavesNothing) {
 
   EXPECT_GT(seenRunning, 0u);
   EXPECT_LT(seenRunning, fs::file_size(folder_ / "large.bin"));
-  EXPECT_TRUE(fs::is_empty(private_temp_folder()));
+  EXPECT_TRUE(fs::is_empty(context().handedOut.folder()));
   EXPECT_EQ(logs(events, "Cancelled "), (Texts{fmt::format("Cancelled {}", (folder_ / "large.bin").string())}));
   EXPECT_TRUE(logs(events, "Decrypt").size() == 1u) << "only the 'Decrypting' line";
   EXPECT_EQ(drag_out_counts(), (std::vector<std::int64_t>{1, 0, 0, 0, 1}));

@@ -261,6 +261,44 @@ TEST_F(OpenItem, WithoutAnApplicationForTheTypeACopyCanBeSavedWhereTheUserChoose
   EXPECT_TRUE(wait_for_log("Saved a copy of plan.odd as " + chosen.string()));
 }
 
+// Plaintext saved among the drive's encrypted files would be synced with
+// them: a target inside the drive, also by way of a link, is refused and
+// the user chooses again.
+TEST_F(OpenItem, ACopyIsNeverSavedInsideTheDrive) {
+  bind_home();
+  encrypt_into_home("plan.odd", "plans in a format nothing here reads\n");
+  const fs::path intoDrive = temp_.path() / "into-drive";
+  fs::create_directory_symlink(home(), intoDrive);
+  for (const fs::path& target : {home() / "leak.odd", intoDrive / "linked leak.odd"}) {
+    DesktopStandIn desktop(temp_.path(), 3);
+    std::string refusal;
+    bool chosenAgain = false;
+    on_next_modal<QMessageBox>([&](QMessageBox* box) {
+      on_next_modal<QFileDialog>([&](QFileDialog* files) {
+        on_next_modal<QMessageBox>([&](QMessageBox* refused) {
+          refusal = refused->text().toStdString();
+          on_next_modal<QFileDialog>([&](QFileDialog* again) {
+            chosenAgain = true;
+            static_cast<QDialog*>(again)->reject();
+          });
+          refused->accept();
+        });
+        files->selectFile(QString::fromStdString(target.string()));
+        static_cast<QDialog*>(files)->accept();
+      });
+      for (QAbstractButton* button : box->buttons())
+        if (button->text() == "Save a copy\u2026") button->click();
+    });
+    dialog().OpenItem("plan.odd");
+    ASSERT_EQ(desktop.wait_for(1).size(), 1u);
+    ASSERT_TRUE(wait_until([&] { return chosenAgain; })) << target;
+    EXPECT_TRUE(refusal.starts_with("A copy cannot be saved inside the drive " + home().string())) << refusal;
+    EXPECT_FALSE(fs::exists(home() / "leak.odd"));
+    EXPECT_FALSE(fs::exists(home() / "linked leak.odd"));
+    EXPECT_EQ(log_text().find("Saved a copy"), std::string::npos);
+  }
+}
+
 // A desktop that opens the copy asks nothing; one that fails otherwise says
 // so and offers the other ways too.
 TEST_F(OpenItem, EveryAnswerButSuccessAsksWhatToDoInstead) {

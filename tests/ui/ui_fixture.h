@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <array>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -121,6 +122,11 @@ inline bool shown_inside(const QWidget& widget, const QWidget& window) {
 }
 
 // Clicks the button of a message box that has the text.
+inline std::optional<std::string> variable_value(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
 inline void click_button(QWidget* box, const QString& text) {
   for (QAbstractButton* button : box->findChildren<QAbstractButton*>())
     if (QString(button->text()).remove('&') == text) return button->click();
@@ -167,17 +173,19 @@ class UiTest : public ::testing::Test {
     // Local dates in a zone without daylight saving time, away from UTC.
     ::setenv("TZ", "EST5", 1);
     ::tzset();
-    // Decrypted copies go below the test's own folder.
-    ::setenv("TMPDIR", temp_.path().c_str(), 1);
+    // Decrypted copies go below the test's own folder, whichever of the two
+    // places the program takes.
+    for (const char* variable : kPlaceVariables) ::setenv(variable, temp_.path().c_str(), 1);
   }
 
   ~UiTest() override {
     app_.reset();
     std::filesystem::current_path(startDirectory_);
-    if (startTmpdir_)
-      ::setenv("TMPDIR", startTmpdir_->c_str(), 1);
-    else
-      ::unsetenv("TMPDIR");
+    for (std::size_t index = 0; index < kPlaceVariables.size(); ++index)
+      if (startPlaces_[index])
+        ::setenv(kPlaceVariables[index], startPlaces_[index]->c_str(), 1);
+      else
+        ::unsetenv(kPlaceVariables[index]);
   }
 
   void start() { app_ = std::make_unique<VeltApp>(home()); }
@@ -228,8 +236,9 @@ class UiTest : public ::testing::Test {
   TestApplication application_;
   TempDir temp_;
   const std::filesystem::path startDirectory_ = std::filesystem::current_path();
-  const std::optional<std::string> startTmpdir_ =
-      std::getenv("TMPDIR") ? std::optional<std::string>(std::getenv("TMPDIR")) : std::nullopt;
+  static constexpr std::array<const char*, 2> kPlaceVariables{"TMPDIR", "XDG_RUNTIME_DIR"};
+  const std::array<std::optional<std::string>, 2> startPlaces_{variable_value("TMPDIR"),
+                                                               variable_value("XDG_RUNTIME_DIR")};
   std::unique_ptr<VeltApp> app_;
 };
 

@@ -25,7 +25,6 @@
 #include "ui/dragdrop/held_drag_release.h"
 #include "ui/dragdrop/work_with_progress.h"
 #include "ui/files/file_urls.h"
-#include "ui/files/private_temp_folder.h"
 #include "ui/window/fitting_settings_offer.h"
 #include "ui/window/offer_later.h"
 #include "ui/window/reporting_failures.h"
@@ -96,7 +95,7 @@ QVariant VeltDragSource::retrieveData(const QString& mimeType, QMetaType) const 
 void VeltDragSource::render() const {
   renderStarted_ = true;
   reporting_failures([&] {
-    HandOutFolder& handOut = context_.handedOut.new_folder(private_temp_folder(), "drag");
+    HandOutFolder& handOut = context_.handedOut.new_folder("drag");
     FileProgress progress;
     const Generation generation = context_.generation.load();
     work_with_progress(

@@ -4,7 +4,7 @@
 // (text/uri-list), made only when the receiving side asks for it. At that
 // moment every entry of the drag is decrypted (or copied as it is stored)
 // into a fresh folder of its own inside the private folder for decrypted
-// copies (private_temp_folder): folders 0700, files 0600 and written whole,
+// copies (see choose_hand_out_place): folders 0700, files 0600 and written whole,
 // each file with its source's write time without the fraction of a second.
 // The URLs of the drag's top entries are handed over; a folder brings its
 // contents along. This happens once per drag: a later request gets the same

@@ -8,9 +8,11 @@
 #include <QProcess>
 #include <QPushButton>
 #include <optional>
+#include <string>
 
 #include "engine/byte_stream.h"
 #include "engine/file_io.h"
+#include "services/drive_paths.h"
 #include "services/service_log.h"
 #include "ui/files/file_urls.h"
 #include "ui/files/mime_applications.h"
@@ -40,27 +42,43 @@ void open_with_program(const fs::path& copy, QWidget* parent) {
   if (!QProcess::startDetached(program, *command)) report_execute_failure(copy);
 }
 
-// A copy where the user chooses: it appears whole or not at all, readable
-// by the user only, as the decrypted copy is.
-void save_copy(const fs::path& copy, QWidget* parent) {
+// The place the user chooses for a copy, outside the drive; nothing when
+// they cancel.
+std::optional<std::string> choose_copy_target(const fs::path& copy, const fs::path& drive, QWidget* parent) {
   QFileDialog dialog(parent, "Save a copy");
   dialog.setObjectName("saveCopyDialog");
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDirectory(QDir::homePath());
   dialog.selectFile(QDir(QDir::homePath()).filePath(path_text(copy.filename())));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  const std::string target = dialog.selectedFiles().first().toStdString();
+  for (;;) {
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    const std::string target = dialog.selectedFiles().first().toStdString();
+    // Judged by where the bytes would land, links resolved.
+    if (!lies_within(target, drive)) return target;
+    QMessageBox::warning(parent, ProductName,
+                         QString("A copy cannot be saved inside the drive %1: its files are kept encrypted, and a "
+                                 "decrypted copy there would lie among them in plain text, where a sync client "
+                                 "takes it too. Choose a folder outside the drive.")
+                             .arg(path_text(drive)));
+  }
+}
+
+// A copy where the user chooses: it appears whole or not at all, readable
+// by the user only, as the decrypted copy is.
+void save_copy(const fs::path& copy, const fs::path& drive, QWidget* parent) {
   reporting_failures([&] {
+    const std::optional<std::string> target = choose_copy_target(copy, drive, parent);
+    if (!target) return;
     FileSource source(copy.string());
-    AtomicFileWriter out(target);
+    AtomicFileWriter out(*target);
     pump(source, source.remaining(), out);
     out.commit();
-    publish_log(fmt::format("Saved a copy of {} as {}", copy.filename().string(), target));
+    publish_log(fmt::format("Saved a copy of {} as {}", copy.filename().string(), *target));
   });
 }
 
 // Why the desktop did not open the copy, as the user reads it.
-void offer_other_ways(const fs::path& copy, const QString& why, QWidget* parent) {
+void offer_other_ways(const fs::path& copy, const fs::path& drive, const QString& why, QWidget* parent) {
   QMessageBox box(QMessageBox::Information, ProductName, why.arg(path_text(copy.filename())), QMessageBox::NoButton,
                   parent);
   QPushButton* openWith = box.addButton("Open with\u2026", QMessageBox::AcceptRole);
@@ -70,7 +88,7 @@ void offer_other_ways(const fs::path& copy, const QString& why, QWidget* parent)
   if (box.clickedButton() == openWith)
     open_with_program(copy, parent);
   else if (box.clickedButton() == save)
-    save_copy(copy, parent);
+    save_copy(copy, drive, parent);
 }
 
 // xdg-open on one copy. It may wait for the application it started until
@@ -96,12 +114,12 @@ std::string& desktop_open_program() {
   return program;
 }
 
-void open_on_desktop(const fs::path& copy, QWidget* parent) {
+void open_on_desktop(const fs::path& copy, const fs::path& drive, QWidget* parent) {
   auto* process = new DesktopOpener(parent);
   // A desktop that cannot open the copy, for whatever reason, still leaves the user other ways to it.
-  const auto failed = [copy, parent] {
+  const auto failed = [copy, drive, parent] {
     report_execute_failure(copy);
-    offer_other_ways(copy, "The desktop could not open %1.", parent);
+    offer_other_ways(copy, drive, "The desktop could not open %1.", parent);
   };
   QObject::connect(process, &QProcess::errorOccurred, process, [process, failed](QProcess::ProcessError error) {
     if (error != QProcess::FailedToStart) return;  // a crash also ends in finished
@@ -109,12 +127,12 @@ void open_on_desktop(const fs::path& copy, QWidget* parent) {
     failed();
   });
   QObject::connect(process, &QProcess::finished, process,
-                   [process, copy, parent, failed](int status, QProcess::ExitStatus how) {
+                   [process, copy, drive, parent, failed](int status, QProcess::ExitStatus how) {
                      process->deleteLater();
                      if (how == QProcess::NormalExit && status == 0) return;
                      if (how != QProcess::NormalExit || status != NoApplication) return failed();
                      publish_log(fmt::format("ERROR: no application is set up to open {}", copy.string()));
-                     offer_other_ways(copy, "No application is set up to open %1.", parent);
+                     offer_other_ways(copy, drive, "No application is set up to open %1.", parent);
                    });
   // As a URL, so that a name that is not UTF-8 keeps its bytes.
   process->start(QString::fromStdString(desktop_open_program()), {file_url(copy).toString(QUrl::FullyEncoded)});

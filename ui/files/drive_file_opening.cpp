@@ -8,7 +8,6 @@
 #include "services/service_context.h"
 #include "services/service_log.h"
 #include "ui/files/desktop_opening.h"
-#include "ui/files/private_temp_folder.h"
 
 namespace morva {
 
@@ -18,7 +17,7 @@ DecryptFailure open_drive_file(ServiceContext& context, const std::filesystem::p
     return DecryptFailure::NoBinding;
   }
   // A folder of its own, so that copies of same-named files never meet.
-  HandOutFolder& handOut = context.handedOut.new_folder(private_temp_folder(), "open");
+  HandOutFolder& handOut = context.handedOut.new_folder("open");
   // The settings it is decrypted with, which a change is saved back with.
   handOut.list(source.filename(), HandOutKind::OpenedCopy, source.string(), current_file_settings(context));
   handOut.save_manifest();
@@ -35,7 +34,7 @@ DecryptFailure open_drive_file(ServiceContext& context, const std::filesystem::p
   }
   handOut.record_handed_out();
   publish_log(fmt::format("Decrypted {} -> {}!", source.string(), copy.string()));
-  open_on_desktop(copy, parent);
+  open_on_desktop(copy, context.homePath, parent);
   return DecryptFailure::None;
 }
 

@@ -24,8 +24,7 @@ struct ServiceContext;
 // Returns why nothing was opened (see DecryptFailure), None once the copy
 // went to the desktop, which may still open nothing: its answer then offers
 // other ways to the file. Runs on the window's thread, which waits for the
-// decryption. Throws the errors of private_temp_folder, find_binding and
-// HandOutFolder.
+// decryption. Throws the errors of find_binding and HandedOutFiles::new_folder.
 DecryptFailure open_drive_file(ServiceContext& context, const std::filesystem::path& source, QWidget* parent);
 
 }  // namespace morva

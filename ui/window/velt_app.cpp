@@ -13,10 +13,12 @@
 #include <cstring>
 #include <thread>
 
+#include "engine/locked_memory.h"
+#include "services/hand_out_place.h"
 #include "services/main_window.h"
 #include "services/service_context.h"
+#include "services/service_log.h"
 #include "ui/files/drive_paths.h"
-#include "ui/files/private_temp_folder.h"
 #include "ui/views/desktop_icons.h"
 #include "ui/window/binding_end_watch.h"
 #include "ui/window/instance_service.h"
@@ -68,13 +70,19 @@ VeltApp::VeltApp(const std::filesystem::path& homeFolder, const std::optional<st
   set_main_window(std::make_shared<MainWindowBridge>(dialog_.get(), *context_));
   try {
     start_services(*context_, homeFolder.string());
+    setLockShortfallReport([](const std::string& text) { publish_log(text); });
     dialog_->OnInitDialog(folder_to_show(startFolder));
   } catch (...) {
     shut_down();
     throw;
   }
-  // What an earlier run handed out and could not clean up: it was killed.
-  reporting_failures([&] { context_->handedOut.take_over_leftovers(private_temp_folder()); });
+  reporting_failures([&] {
+    HandOutPlace place = choose_hand_out_place(context_->homePath);
+    for (const std::string& note : place.notes) publish_log(note);
+    context_->handedOut.use_folder(std::move(place.folder));
+    // What an earlier run handed out and could not clean up: it was killed.
+    context_->handedOut.take_over_leftovers();
+  });
   signals_ = std::make_unique<TerminationSignals>([this](int number) {
     std::fprintf(stderr, "MorvaDrive: ending on signal %d (%s)\n", number, strsignal(number));
     endedBySignal_ = true;
