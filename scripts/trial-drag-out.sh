@@ -127,8 +127,12 @@ xdotool key Down Return
 BIND=$(gui_wait_window '^Establish PIN' 10) || fail_setup "the binding dialog did not open"
 gui_geometry "$BIND"
 gui_active_is "$BIND" || fail_setup "the binding dialog has no focus"
+# No file yet to check the PIN against: it is asked for twice, Enter going on to the second box,
+# and the rows below move down by the second box.
 xdotool type --delay 60 "$PIN"
-gui_click "$((GX + $(gui_ux 130)))" "$((GY + $(gui_uy 128)))"   # "59 minutes"
+xdotool key Return
+xdotool type --delay 60 "$PIN"
+gui_click "$((GX + $(gui_ux 130)))" "$((GY + $(gui_uy 152)))"   # "59 minutes"
 shot binding
 gui_active_is "$BIND" && xdotool key Return
 wait_for '! xdotool search --onlyvisible --name "^Establish PIN" >/dev/null 2>&1' 10 || fail_setup "the binding dialog stayed"

@@ -176,8 +176,11 @@ TEST_F(FirstHour, PanesHaveTitlesAndEmptyViewsSayWhatToDo) {
   // silent.
   for (const MenuPlace place : {MenuPlace::KeypicArea, MenuPlace::FileArea}) {
     const std::unique_ptr<QMenu> menu = dialog().BuildContextMenu(place, &dialog());
-    EXPECT_FALSE(menu->actions().back()->isEnabled());
-    EXPECT_EQ(menu->actions().back()->text(), "Properties");
+    const QList<QAction*> actions = menu->actions();
+    const auto properties = std::find_if(actions.begin(), actions.end(),
+                                         [](const QAction* action) { return action->text() == "Properties"; });
+    ASSERT_NE(properties, actions.end());
+    EXPECT_FALSE((*properties)->isEnabled());
   }
 }
 

@@ -1,27 +1,24 @@
 #pragma once
 
-// The notice that a binding is about to end, with an offer to bind again. It
-// does not hold up the window: work goes on while it shows.
+// The notice that a binding is about to end, with an offer to bind again,
+// in the window's message bar: it does not hold up the window, and work
+// goes on while it shows.
 
-#include <QPointer>
 #include <QString>
 #include <functional>
 
-class QMessageBox;
-class QWidget;
-
 namespace morva {
+
+class MessageBar;
 
 class BindingEndNotice {
  public:
-  explicit BindingEndNotice(QWidget* window) : window_(window) {}
-  ~BindingEndNotice();
-  BindingEndNotice(const BindingEndNotice&) = delete;
-  BindingEndNotice& operator=(const BindingEndNotice&) = delete;
+  explicit BindingEndNotice(MessageBar& bar) : bar_(bar) {}
 
-  // Shows the text, in place of what the notice showed; "Bind again" calls
+  // Shows the text, in place of what the bar showed; "Bind again" calls
   // bindAgain once the notice is gone.
   void show(const QString& text, std::function<void()> bindAgain);
+  // Hides the notice, when the bar still shows it.
   void hide();
   bool shown() const;
   // The text shown, empty when none.
@@ -30,8 +27,8 @@ class BindingEndNotice {
   void bindAgain();
 
  private:
-  QWidget* window_;
-  QPointer<QMessageBox> box_;
+  MessageBar& bar_;
+  QString text_;
 };
 
 }  // namespace morva

@@ -19,7 +19,7 @@ void VeltDlg::ConnectBindingEnd() {
   connect(endAllBindingsAction, &QAction::triggered, this, [this] { EndAllBindings("asked for in the window"); });
   addAction(endAllBindingsAction);
 
-  bindingEndNotice_ = std::make_unique<BindingEndNotice>(this);
+  bindingEndNotice_ = std::make_unique<BindingEndNotice>(*messageBar_);
   bindingEndWatch_ = new BindingEndWatch(
       context_, *bindingEndNotice_,
       [this](const BindingLookup& binding) { ShowBindingDialog(binding.keypic, binding.folder); }, this);
