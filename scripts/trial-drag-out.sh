@@ -74,7 +74,8 @@ AX=$GX AY=$GY
 gui_units "$GW" "$GH" 760 451 || fail_setup "the window is not at its default size ($GW x $GH)"
 # The views, in the window's dialog units: the keypic view above the file view, right of the tree.
 KEYPICS_X=$((AX + $(gui_ux 130))) KEYPICS_Y=$((AY + $(gui_uy 20)))
-FILES_X=$((AX + $(gui_ux 130))) FILES_Y=$((AY + $(gui_uy 145)))
+# The file view starts below its title, the menu bar above all.
+FILES_X=$((AX + $(gui_ux 130))) FILES_Y=$((AY + $(gui_uy 153)))
 
 # A pcmanfm window on FOLDER at X Y, W x H; its id in FM.
 fm_open() {
