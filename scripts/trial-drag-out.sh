@@ -150,17 +150,16 @@ wait_encrypted "$DRIVE" 1 30 || fail_setup "the small file was not encrypted"
 sleep 2
 shot small-in
 
-# The rows of the file view, in icon form: a column of slots from the top left, the newest
-# arrival on top. A row is found by its picture, as what the view shows in a strip from Y down:
-# its middle in RX RY, its bottom in RB.
+# The first slot of the file view, in icon form, found by its picture, as what the view shows
+# in a strip from Y down: its middle in RX RY.
 row_below() {
   local box
   box=$(gui_py contentbox "$FILES_X" "$1" 160 "$(gui_uy 60)") || return 1
   read -r rx ry rw rh _ <<<"$box"
-  RX=$((FILES_X + rx + rw / 2)) RY=$(($1 + ry + rh / 2)) RB=$(($1 + ry + rh))
+  RX=$((FILES_X + rx + rw / 2)) RY=$(($1 + ry + rh / 2))
 }
 row_below "$FILES_Y" || fail_setup "no row in the file view"
-SLOT_X=$RX SLOT_Y=$RY SLOT_BOTTOM=$RB
+SLOT_X=$RX SLOT_Y=$RY
 
 # One drag-out of the row at X Y, which delivers NAME, equal to ORIGINAL.
 drag_out() {
@@ -188,16 +187,26 @@ drag_out() {
 
 drag_out "before the big drops" "$SLOT_X" "$SLOT_Y" notes.txt "$DATA/small/notes.txt" 60
 
+# Icons flow across the file view, so a file is brought to the first slot by the view's name
+# filter (Ctrl+F), which then shows it alone.
+filter_files() {
+  xdotool windowactivate --sync "$APP" 2>/dev/null
+  sleep 0.3
+  xdotool key ctrl+f
+  sleep 0.3
+  xdotool key ctrl+a BackSpace
+  xdotool type --delay 40 "$1"
+  sleep 1
+}
+
 if [ "$TENK" = 1 ]; then
   drop_in "$DATA/tenk" "$FILES_X" "$((FILES_Y + 100))"
   wait_encrypted "$DRIVE/many" 10000 900 || fail_setup "the 10,000 files were not encrypted"
   sleep 3
   shot tenk-in
-  # The small file now comes second, below the folder.
-  row_below "$((SLOT_BOTTOM + 4))" || fail_setup "no second row"
-  SMALL_X=$SLOT_X SMALL_Y=$RY STEP=$((RY - SLOT_Y))
+  filter_files notes.txt
   for i in $(seq "$DRAGS"); do
-    drag_out "after 10,000 files, drag $i" "$SMALL_X" "$SMALL_Y" notes.txt "$DATA/small/notes.txt" 60
+    drag_out "after 10,000 files, drag $i" "$SLOT_X" "$SLOT_Y" notes.txt "$DATA/small/notes.txt" 60
   done
 fi
 
@@ -205,16 +214,11 @@ drop_in "$DATA/big" "$FILES_X" "$((FILES_Y + 100))"
 wait_encrypted "$DRIVE" 2 900 || fail_setup "the 2 GB file was not encrypted"
 sleep 3
 shot big-in
-# The small file comes one row further down now, below the 2 GB file.
-if [ "$TENK" = 1 ]; then
-  SMALL_Y=$((SMALL_Y + STEP))
-else
-  row_below "$((SLOT_BOTTOM + 4))" || fail_setup "no second row"
-  SMALL_X=$SLOT_X SMALL_Y=$RY
-fi
+filter_files notes.txt
 for i in $(seq "$DRAGS"); do
-  drag_out "after 2 GB, drag $i" "$SMALL_X" "$SMALL_Y" notes.txt "$DATA/small/notes.txt" 60
+  drag_out "after 2 GB, drag $i" "$SLOT_X" "$SLOT_Y" notes.txt "$DATA/small/notes.txt" 60
 done
+filter_files big.bin
 drag_out "after 2 GB, the 2 GB file" "$SLOT_X" "$SLOT_Y" big.bin "$DATA/big/big.bin" 600
 keep_output
 echo "$PASSED passed, $FAILED failed"
