@@ -40,6 +40,9 @@ pid_t start_with_cores_allowed(const std::vector<std::string>& command, const fs
     ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // In the sanitizer build the crash is the kernel's to handle, as it is
+    // in the program shipped, not the sanitizer's report.
+    ::setenv("ASAN_OPTIONS", "handle_segv=0:detect_leaks=0", 1);
     std::vector<char*> arguments;
     for (const std::string& argument : command) arguments.push_back(const_cast<char*>(argument.c_str()));
     arguments.push_back(nullptr);

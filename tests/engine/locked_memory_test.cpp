@@ -47,11 +47,20 @@ Region regionHolding(const void* address) {
   return region;
 }
 
+// The address sanitizer ignores mlock, so there only the dump flag shows.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool LockingHonoured = false;
+#else
+constexpr bool LockingHonoured = true;
+#endif
+
 void expectLockedAndUndumped(const void* address, const char* what) {
   const Region region = regionHolding(address);
   ASSERT_TRUE(region.found) << what;
-  EXPECT_GT(region.lockedKiB, 0u) << what;
-  EXPECT_NE(region.flags.find(" lo "), std::string::npos) << what << ":" << region.flags;
+  if (LockingHonoured) {
+    EXPECT_GT(region.lockedKiB, 0u) << what;
+    EXPECT_NE(region.flags.find(" lo "), std::string::npos) << what << ":" << region.flags;
+  }
   EXPECT_NE(region.flags.find(" dd "), std::string::npos) << what << ":" << region.flags;
 }
 

@@ -43,6 +43,8 @@ if [ -z "$compositor" ]; then
   exit 77
 fi
 export WAYLAND_DISPLAY=$socket QT_QPA_PLATFORM=wayland
+# In the leak-checking build: what the Wayland client library keeps is its own.
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/wayland_leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 echo "== the window test of panes and sizes under Wayland =="
 "$ui_tests" --gtest_filter='UiTest.ThePanesFollowTheWindowSizeAndTheWindowKeepsItsLayout' --gtest_brief=1 ||
