@@ -34,6 +34,15 @@ bool digest_rest(int descriptor, FileStateDigest& digest, std::span<std::uint8_t
   }
 }
 
+// Wipes the stack below the caller, where the hashing's own temporaries
+// (the library's spilled registers and schedule) may still hold bytes of
+// the file; it may be a decrypted copy.
+[[gnu::noinline]] void wipe_stack_below() {
+  std::array<std::uint8_t, 1 << 15> below;
+  ::explicit_bzero(below.data(), below.size());
+  asm volatile("" : : "r"(below.data()) : "memory");
+}
+
 }  // namespace
 
 std::optional<FileStamp> stamp_of_open_file(int descriptor) {
@@ -66,8 +75,10 @@ std::optional<FileState> state_of_open_file(int descriptor) {
   std::array<std::uint8_t, 1 << 16> block{};
   const bool whole = digest_rest(descriptor, digest, block);
   ::explicit_bzero(block.data(), block.size());  // the file may be a decrypted copy
-  if (!whole) return std::nullopt;
-  return digest.finish();
+  std::optional<FileState> state;
+  if (whole) state = digest.finish();
+  wipe_stack_below();
+  return state;
 }
 
 std::optional<FileState> state_of_file(const std::filesystem::path& path) {
